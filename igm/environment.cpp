@@ -11,7 +11,7 @@ Environment Environment::from_process() {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const char* eq = std::strchr(*e, '=');
     if (eq == nullptr) continue;
-    std::string name(*e, eq);
+    std::string name(*e, static_cast<size_t>(eq - *e));
     if (name.rfind("ZOZORI_", 0) == 0) env.values_[name] = std::string(eq + 1);
   }
   return env;
