@@ -1,0 +1,135 @@
+#include "igm/link_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "igm/signals.h"
+
+namespace igm::link_detail {
+namespace {
+
+struct SpeedRow {
+  int32_t baud;
+  speed_t speed;
+};
+
+constexpr SpeedRow kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+constexpr size_t kReadChunk = 4096;
+
+using SteadyClock = std::chrono::steady_clock;
+
+int make_nonblocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+}  // namespace
+
+std::optional<speed_t> speed_for_baud(int32_t baud) {
+  for (const SpeedRow& row : kSpeeds) {
+    if (row.baud == baud) return row.speed;
+  }
+  return std::nullopt;
+}
+
+void LineIo::attach(int in_fd, int out_fd) {
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  // Both flags are read before either is changed: stdin and stdout are
+  // often one open file, and its original flags are what must come back.
+  saved_in_flags_ = fcntl(in_fd, F_GETFL);
+  saved_out_flags_ = out_fd == in_fd ? saved_in_flags_ : fcntl(out_fd, F_GETFL);
+  make_nonblocking(in_fd);
+  if (out_fd != in_fd) make_nonblocking(out_fd);
+}
+
+void LineIo::detach() {
+  if (in_fd_ >= 0 && saved_in_flags_ != -1) fcntl(in_fd_, F_SETFL, saved_in_flags_);
+  if (out_fd_ >= 0 && out_fd_ != in_fd_ && saved_out_flags_ != -1) {
+    fcntl(out_fd_, F_SETFL, saved_out_flags_);
+  }
+  in_fd_ = out_fd_ = -1;
+  saved_in_flags_ = saved_out_flags_ = -1;
+}
+
+bool LineIo::dead() const { return dead_ || hangup_signalled(); }
+
+bool LineIo::byte_waiting() {
+  if (dead() || in_fd_ < 0) return false;
+  if (next_ < buffer_.size()) return true;
+  buffer_.clear();
+  next_ = 0;
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(in_fd_, chunk, sizeof chunk);
+    if (got > 0) {
+      buffer_.assign(chunk, static_cast<size_t>(got));
+      return true;
+    }
+    if (got < 0 && errno == EINTR) {
+      if (dead()) return false;
+      continue;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    // EOF is the other side's hang-up; EIO is how a terminal whose other
+    // side went away answers; anything else leaves nothing to read either.
+    dead_ = true;
+    return false;
+  }
+}
+
+uint8_t LineIo::read_byte() {
+  if (next_ >= buffer_.size() && !byte_waiting()) return 0;
+  return static_cast<uint8_t>(buffer_[next_++]);
+}
+
+void LineIo::send(std::string_view bytes) {
+  if (out_fd_ < 0) return;
+  const auto timeout = std::chrono::milliseconds(send_timeout_ms_);
+  auto give_up_at = SteadyClock::now() + timeout;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (dead()) return;
+    const ssize_t put = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+      give_up_at = SteadyClock::now() + timeout;
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      // EPIPE, ECONNRESET, EIO: the caller is gone.
+      dead_ = true;
+      return;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up_at - SteadyClock::now()).count();
+    if (left <= 0) {
+      // A line that takes nothing for this long (flow control held, a peer
+      // that stopped reading) would hold the door forever.
+      dead_ = true;
+      return;
+    }
+    pollfd ready{out_fd_, POLLOUT, 0};
+    // Whatever poll says, the next write tells: an error there ends the
+    // send, and the deadline bounds a line that only ever says "not yet".
+    poll(&ready, 1, static_cast<int>(left));
+  }
+}
+
+}  // namespace igm::link_detail
