@@ -1,0 +1,78 @@
+#include "igm/colour.h"
+
+namespace igm {
+
+std::string ansi_colour_sequence(ColourState& state, int f, int b, int k) {
+  static constexpr const char* kBackground[8] = {"40;", "44;", "42;", "46;",
+                                                 "41;", "45;", "43;", "47;"};
+  static constexpr const char* kForeground[8] = {"30m", "34m", "32m", "36m",
+                                                 "31m", "35m", "33m", "37m"};
+  std::string s = "\x1b[";
+  if (k != state.sent_blink) {
+    s += k == 1 ? "0;5;" : "0;";
+    state.sent_blink = k;
+  }
+  if (f >= 8) {
+    s += "1;";
+  } else if (s.find("0;") == std::string::npos) {
+    s += "0;";
+  }
+  if (b != state.sent_background) {
+    if (b >= 0 && b <= 7) s += kBackground[b];
+    state.sent_background = b;
+  }
+  if (f >= 0 && f <= 15) s += kForeground[f % 8];
+  return s;
+}
+
+int backtick_colour(char code) {
+  if (code >= '1' && code <= '9') return code - '0';
+  switch (code) {
+    case '0': return 10;
+    case '!': return 11;
+    case '@': return 12;
+    case '#': return 13;
+    case '$': return 14;
+    case '%': return 15;
+    default: return -1;
+  }
+}
+
+std::string backtick_translation(std::string_view text, bool ansi, ColourState& state) {
+  size_t i = text.find('`');
+  if (i == std::string_view::npos) return std::string(text);
+  const int remembered_f = state.foreground, remembered_b = state.background,
+            remembered_k = state.blink;
+
+  size_t last_non_blank = text.find_last_not_of(' ');
+  std::string out(text.substr(0, i));
+  int previous = 0;
+  bool first = true;
+  while (i < text.size()) {
+    if (i + 1 == text.size()) {  // a backtick that ends the text is text
+      out += '`';
+      break;
+    }
+    if (!first && i == last_non_blank) {
+      out.append(text.substr(i));
+      break;
+    }
+    const int own = backtick_colour(text[i + 1]);
+    const int colour = own >= 0 ? own : previous;
+    previous = colour;
+    if (ansi) out += ansi_colour_sequence(state, colour, 0, 0);
+    i += 2;
+    const size_t next = text.find('`', i);
+    if (next == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, next - i));
+    i = next;
+    first = false;
+  }
+  if (ansi) out += ansi_colour_sequence(state, remembered_f, remembered_b, remembered_k);
+  return out;
+}
+
+}  // namespace igm

@@ -1,0 +1,329 @@
+#include "igm/door.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "igm/output.h"
+#include "igm/signals.h"
+#include "igm/text.h"
+#include "igm/timer.h"
+
+namespace igm {
+namespace {
+
+std::vector<std::string> read_lines(DosFile& f, size_t count) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < count; ++i) lines.push_back(f.read_line());
+  return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) {
+    out += l;
+    out += kCrLf;
+  }
+  return out;
+}
+
+}  // namespace
+
+Door::Door(Platform platform, std::string command_tail)
+    : platform_(std::move(platform)),
+      command_tail_(std::move(command_tail)),
+      paths_(*platform_.fs, platform_.env),
+      console_(make_headless_console()),
+      link_(make_local_link()) {
+  screen.set_reply_sink([this](std::string_view reply) { send(reply); });
+  screen.set_bell([this] { tone(3140, 1); });
+}
+
+Door::~Door() {
+  if (console_) console_->restore();
+}
+
+void Door::set_game(std::string_view name, std::string_view version) {
+  settings.game_name = fixed(name, 30);
+  settings.game_version = fixed(version, 10);
+}
+
+void Door::present() { console_->present(screen); }
+
+void Door::sleep_ms(int ms) {
+  present();
+  clock().sleep_ms(ms);
+}
+
+void Door::wait_for_input(int ms) {
+  present();
+  const int fds[2] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd()};
+  clock().wait_readable(fds, ms);
+}
+
+void Door::send(std::string_view bytes) {
+  if (settings.local_mode || !link_open_ || ending) return;
+  link_->send(bytes);
+  check_carrier();
+}
+
+void Door::emit(std::string_view bytes) {
+  screen.echo(bytes);
+  send(bytes);
+}
+
+void Door::check_carrier() {
+  if (ending || in_fatal_stop_) return;
+  const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
+  if (line_gone || hangup_signalled() || console_->hung_up()) {
+    fatal_stop(*this, "Carrier Lost!!, Terminating...", 1);
+  }
+}
+
+void Door::tone(int hertz, int ticks) { console_->tone(hertz, ticks); }
+
+void Door::choose_console(bool early) {
+  if (console_chosen_) return;
+  console_chosen_ = true;
+  ConsoleRequest request;
+  request.early = early;
+  request.local_mode = settings.comm_port == 0;
+  request.fossil = settings.fossil;
+  request.comm_port = settings.comm_port;
+  std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
+  if (chosen) console_ = std::move(chosen);
+  present();
+}
+
+void Door::start_up() {
+  install_hangup_handlers();
+  start_directory_ = fs().getcwd();
+
+  colour = ColourState{};
+  screen.set_attribute(7);
+  screen.set_window(-1, 1, 80, 25);
+  screen.clear_window();
+  screen.set_cursor_visible(false);
+
+  settings.colour_cursor_port = contains(upper(command_tail_), "/M");
+  screen.set_window(1, 1, 80, 24);
+
+  if (trim(settings.game_name).empty() || trim(settings.game_version).empty()) {
+    fatal_stop(*this, "DoorName or version not defined!!!, Terminating...", 0);
+  }
+
+  screen.echo(std::string(kCredit1) + "\r\n" + std::string(kCredit2) + "\r\n");
+  sleep_ms(1000);
+
+  CommandLine command;
+  with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
+  if (!command.has_cp) fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  settings.game_directory = command.game_directory;
+  settings.node = command.node;
+  settings.handshake = command.handshake;
+  settings.debug_status = command.debug_status;
+
+  read_configuration();
+  read_node_file();
+  read_node_port_file();
+
+  settings.player_file_path = fixed(settings.lord_dir() + "PLAYER.DAT", 43);
+  read_player();
+  if (upper(trim_right(settings.expected_name)) != upper(trim_right(player.name))) {
+    fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
+  }
+  settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
+  settings.status_name = fixed(player.user_name, 50);
+
+  choose_console(false);
+  if (settings.comm_port != 0) {
+    open_link();
+    ansi_probe();
+  } else {
+    settings.local_mode = true;
+  }
+
+  if (settings.ansi) print_colour(*this, 0, 0, 0, "\x1b[0;40;37m", false);
+  clear_screen(*this);
+  status_line(*this);
+
+  with_retry(*this, [&] {
+    const int r = fs().chdir(paths().resolve(settings.game_directory));
+    if (r < 0) throw RuntimeError(dos_error_from_errno(r));
+  });
+  present();
+}
+
+void Door::read_configuration() {
+  const std::string name = settings.game_directory + "\\ZOZORI.DAT";
+  if (!file_exists(*this, name)) {
+    fatal_stop(*this, "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+               0);
+  }
+  std::vector<std::string> lines;
+  with_retry(*this, [&] {
+    DosFile f = shared_open(*this, name, OpenMode::kInput);
+    lines = read_lines(f, 6);
+  });
+  settings.lord_directory = directory_field(lines[0]);
+  settings.log_directory = directory_field(lines[1]);
+  settings.place_name = fixed(lines[2], 30);
+  if (!file_exists(*this, settings.lord_dir() + "PLAYER.DAT")) {
+    fatal_stop(*this, "Invalid configuration file!!!, Terminating...", 0);
+  }
+  settings.configuration_read = true;
+}
+
+void Door::read_node_file() {
+  settings.node_file_path = fixed(settings.lord_dir() + "INFO." + decimal(settings.node), 43);
+  const std::string path = trim_right(settings.node_file_path);
+  if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", 0);
+  with_retry(*this, [&] {
+    DosFile f = shared_open(*this, path, OpenMode::kInput);
+    apply_node_file(settings, read_lines(f, 14));
+  });
+}
+
+void Door::read_node_port_file() {
+  const std::string path = settings.lord_dir() + "NODE" + decimal(settings.node) + ".DAT";
+  if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", 0);
+  with_retry(*this, [&] {
+    DosFile f = shared_open(*this, path, OpenMode::kInput);
+    std::vector<std::string> lines;
+    while (!f.at_end()) lines.push_back(f.read_line());
+    settings.irq = irq_from_node_port(lines);
+  });
+}
+
+void Door::read_player() {
+  with_retry(*this, [&] {
+    // Record numbers start at 1; there is no record 0 to read.
+    if (settings.record_number < 1) throw RuntimeError(63);
+    DosFile f = shared_open(*this, trim_right(settings.player_file_path), OpenMode::kRandom);
+    std::array<uint8_t, kPlayerRecordSize> bytes{};
+    const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
+    // A record past the end leaves the key empty; taking the length byte
+    // of an empty key is an illegal function call.
+    if (records < settings.record_number) throw RuntimeError(kIllegalFunctionCall);
+    f.read_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
+              bytes.size());
+    f.close();
+    player = decode_player(bytes);
+  });
+}
+
+void Door::write_player() {
+  with_retry(*this, [&] {
+    const auto bytes = encode_player(player);
+    DosFile f = shared_open(*this, trim_right(settings.player_file_path), OpenMode::kRandom);
+    f.write_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
+               bytes.size());
+    f.sync();
+    f.close();
+  });
+}
+
+void Door::write_node_file() {
+  const std::string path = trim_right(settings.node_file_path);
+  const std::string temp = settings.lord_dir() + "INFO$$$$." + decimal(settings.node);
+  with_retry(*this, [&] {
+    std::vector<std::string> lines;
+    {
+      DosFile in = shared_open(*this, path, OpenMode::kInput);
+      lines = read_lines(in, 14);
+    }
+    const std::string contents = join_lines(node_file_lines_back(settings, lines));
+    replace_file(fs(), paths().resolve(path), paths().resolve(temp), contents);
+  });
+}
+
+void Door::open_link() {
+  link_ = platform_.make_link ? platform_.make_link() : make_local_link();
+  if (settings.locked_baud > 0) settings.baud = settings.locked_baud;
+  if (settings.fossil) {
+    if (settings.baud > 38400) settings.baud = 0;  // the driver keeps its own speed
+    settings.irq = 0;
+    settings.handshake = 0;
+  }
+  LinkOpen how;
+  how.port = settings.comm_port;
+  how.baud = settings.baud;
+  how.handshake = settings.handshake;
+  how.fossil = settings.fossil;
+  int irq = settings.irq;
+  std::string error;
+  if (!link_->open(how, irq, error)) fatal_stop(*this, error + "!!!, Terminating...", 0);
+  if (settings.fossil && irq != 0x1954) {
+    link_->close();
+    fatal_stop(*this, "Fossil Initialization error!!!, Terminating...", 0);
+  }
+  settings.irq = static_cast<int16_t>(irq);
+  link_->set_carrier_watch(2);
+  link_open_ = true;
+}
+
+void Door::ansi_probe() {
+  send("\x1b[6n");
+  std::string reply;
+  for (int pass = 1;; ++pass) {
+    sleep_ms(1000);
+    while (link_->byte_waiting()) reply += static_cast<char>(link_->read_byte());
+    check_carrier();
+    if (pass == 3) {
+      tone(3000, 9);
+      settings.ansi = false;
+      return;
+    }
+    if (reply.find('\x1b') != std::string::npos) {
+      send("\x1b[1;24r");
+      send("\x1b[?6h");
+      return;
+    }
+  }
+}
+
+void Door::exit(int save, int status) {
+  const bool first = !ending;
+  ending = true;
+  if (save == 1 && first) {
+    write_player();
+    write_node_file();
+  }
+  if (settings.configuration_read) {
+    std::string lord = settings.lord_dir();
+    if (lord.size() > 1 && (lord.back() == '\\' || lord.back() == '/')) lord.pop_back();
+    fs().chdir(paths().resolve(lord));
+  }
+  if (link_open_ && !settings.local_mode) {
+    link_->close();
+    link_open_ = false;
+  }
+  screen.set_window(1, 1, 80, 25);
+  screen.set_attribute(7);
+  screen.clear_window();
+  present();
+  console_->restore();
+  throw DoorExitRequest{status};
+}
+
+void fatal_stop(Door& door, std::string_view message, int save) {
+  door.choose_console(true);
+  if (!door.in_fatal_stop_) {
+    // A failure while the log itself is written must not log again.
+    door.in_fatal_stop_ = true;
+    const std::string log_dir = door.settings.log_dir();
+    const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
+    const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
+    const std::string line = error_log_line(door.clock().now(), message);
+    with_retry(door, [&] { append_whole(door.fs(), door.paths().resolve(log), line); });
+    door.in_fatal_stop_ = false;
+  }
+  door.screen.set_attribute(7);
+  door.screen.clear_window();
+  door.tone(3000, 18);
+  door.screen.echo(message);
+  door.screen.echo("\r\n");
+  door.sleep_ms(1000);
+  door.exit(save, kExitFatal);
+}
+
+}  // namespace igm

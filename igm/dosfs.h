@@ -1,0 +1,126 @@
+// DOS-style file access on Linux: drive letters mapped through
+// ZOZORI_DRIVE_<X>, "\" or "/" between components, names matched without
+// regard to case, DOS error numbers, whole-file replacement by rename, and
+// advisory locks for read-modify-write cycles between nodes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "igm/environment.h"
+#include "igm/fs.h"
+
+namespace igm {
+
+// DOS error numbers the kit gives meaning to.
+enum DosError : int {
+  kIllegalFunctionCall = 5,
+  kFileNotFound = 53,
+  kInputPastEnd = 62,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+};
+
+// The DOS number for a failed call's -errno.
+int dos_error_from_errno(int neg_errno);
+
+// The open modes of the shared open.
+enum class OpenMode : int { kRandom = 1, kBinary = 2, kInput = 3, kOutput = 4, kAppend = 5 };
+
+// Turns DOS-style names into host paths.
+class DosPaths {
+ public:
+  DosPaths(FileSystem& fs, const Environment& env) : fs_(fs), env_(env) {}
+
+  // The host path of `dos_path`. Each existing component is found by its
+  // exact name, else by a case-insensitive match; the first missing
+  // component and everything after it keep the spelling given. A drive
+  // without a mapping yields a path that does not exist.
+  std::string resolve(std::string_view dos_path) const;
+
+  // True when the path names a regular file.
+  bool file_exists(std::string_view dos_path) const;
+
+ private:
+  FileSystem& fs_;
+  const Environment& env_;
+};
+
+// An open file. Failures throw RuntimeError with the DOS number.
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();  // closes without reporting; call close() to learn of errors
+
+  static DosFile open(FileSystem& fs, const std::string& host_path, OpenMode mode);
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& host_path() const { return path_; }
+
+  // Text input. A line ends at CR LF, CR or LF; a Ctrl-Z ends the file.
+  // Reading when nothing is left throws error 62.
+  std::string read_line();
+  bool at_end();
+
+  // Text output: buffered, flushed by close() (and by flush()).
+  void write(std::string_view bytes);
+  void write_line(std::string_view text);  // text + CR LF
+  void flush();
+  // Flushes, then forces the data to disk.
+  void sync();
+
+  // Random access.
+  int64_t size();
+  // Reads up to n bytes at `offset`; returns how many were read.
+  size_t read_at(int64_t offset, void* buf, size_t n);
+  void write_at(int64_t offset, const void* buf, size_t n);
+
+  // Reports a failed flush or close.
+  void close();
+
+ private:
+  void fill();
+  void fail(int neg_errno);
+
+  FileSystem* fs_ = nullptr;
+  int fd_ = -1;
+  std::string path_;
+  OpenMode mode_ = OpenMode::kInput;
+  std::string in_;
+  size_t in_pos_ = 0;
+  bool in_eof_ = false;
+  std::string out_;
+};
+
+// Holds an exclusive advisory lock for a read-modify-write cycle of the
+// file `host_path` (created empty when missing). Waits for other nodes.
+// Survives the file being replaced by rename: the lock is taken again on
+// the new file until the lock and the name agree.
+class FileLock {
+ public:
+  FileLock(FileSystem& fs, const std::string& host_path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  FileSystem& fs_;
+  int fd_ = -1;
+};
+
+// Writes `contents` to `temp_host_path`, forces it to disk and renames it
+// over `host_path`, so that the file is always either old or new, whole.
+void replace_file(FileSystem& fs, const std::string& host_path, const std::string& temp_host_path,
+                  std::string_view contents);
+
+// Appends the bytes in one write on a descriptor opened for appending, so
+// that entries of several nodes never interleave.
+void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes);
+
+}  // namespace igm

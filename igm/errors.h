@@ -1,0 +1,66 @@
+// Numbered run-time errors and the end of a run.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace igm {
+
+// A numbered run-time error, as the messages show it.
+class RuntimeError : public std::exception {
+ public:
+  explicit RuntimeError(int number) : number_(number), what_("run-time error " + std::to_string(number)) {}
+  int number() const { return number_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  int number_;
+  std::string what_;
+};
+
+// Thrown by `door exit` once everything is written and restored; only the
+// program's entry catches it.
+struct DoorExitRequest {
+  int status;
+};
+
+// Exit statuses of the program.
+enum ExitStatus : int { kExitNormal = 0, kExitFatal = 1 };
+
+}  // namespace igm
+
+#include <functional>
+#include <string_view>
+
+#include "igm/dosfs.h"
+
+namespace igm {
+
+class Door;
+
+// The error trap, for an error raised by one of the kit's own operations:
+// waits one second and returns (the caller tries again) for the file errors
+// 53, 70 and 75 while fewer than six waits were made in a row; otherwise
+// stops the run. Never returns for other numbers.
+void error_trap(Door& door, int number);
+
+// Opens a file shared (no deny mode), waiting out refusals through the
+// error trap. `dos_path` is resolved through the drive mapping.
+DosFile shared_open(Door& door, std::string_view dos_path, OpenMode mode);
+
+// Runs one of the kit's file operations, trying it again whenever the
+// error trap waited for a refusal.
+void with_retry(Door& door, const std::function<void()>& operation);
+
+// True when the path names a regular file.
+bool file_exists(Door& door, std::string_view dos_path);
+
+// Logs the message to ZOZORI.ERR, shows it locally, and ends the run
+// through door exit with `save`.
+[[noreturn]] void fatal_stop(Door& door, std::string_view message, int save);
+
+// The log line of a fatal stop: 12-24-1996-22:05:13Carrier Lost!!, Terminating...
+struct LocalTime;
+std::string error_log_line(const LocalTime& t, std::string_view message);
+
+}  // namespace igm

@@ -1,0 +1,117 @@
+#include "igm/input.h"
+
+#include "igm/door.h"
+#include "igm/output.h"
+#include "igm/timer.h"
+
+namespace igm {
+namespace {
+
+constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62;
+
+// Acts on an extended key of the local keyboard.
+void sysop_key(Door& door, int code) {
+  int16_t& minutes = door.settings.minutes_left;
+  switch (code) {
+    case kF1:
+      minutes = static_cast<int16_t>(minutes + 5 >= 1000 ? 999 : minutes + 5);
+      break;
+    case kF2:
+      minutes = static_cast<int16_t>(minutes - 5 <= 0 ? 1 : minutes - 5);
+      break;
+    case kF3:
+      clear_screen(door);
+      print_colour(door, 15, 0, 0, "The SysOp is Returning you to LORD!!", true);
+      door.sleep_ms(2000);
+      door.exit(1);
+    case kF4:
+      if (!door.settings.local_mode) door.link().dtr(0);
+      door.exit(1);
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void drain_serial_input(Door& door, std::string& text) {
+  if (door.settings.local_mode) return;
+  while (door.link().byte_waiting()) text += static_cast<char>(door.link().read_byte());
+  door.check_carrier();
+}
+
+std::string hotkey_read(Door& door) {
+  set_colour(door, door.colour.foreground, door.colour.background, 0);
+  door.console().read_key();  // one waiting local key is dropped
+  std::string typed_ahead;
+  drain_serial_input(door, typed_ahead);
+
+  const int16_t start = door.settings.minutes_left;
+  while (true) {
+    status_line(door);
+    minutes_left_update(door);
+    if (door.settings.minutes_left < 3) time_out_stop(door, 1);
+    if (start - door.settings.minutes_left > 2) time_out_stop(door, 2);
+
+    std::string key = door.console().read_key();
+    bool from_caller = false;
+    if (key.empty()) {
+      if (!door.settings.local_mode && door.link().byte_waiting()) {
+        key = std::string(1, static_cast<char>(door.link().read_byte()));
+        from_caller = true;
+      }
+      door.check_carrier();
+      if (key.empty()) {
+        door.wait_for_input(1000);
+        continue;
+      }
+    }
+    const auto first = static_cast<unsigned char>(key[0]);
+    if (key.size() == 1 && first >= ' ' && first <= 'z') return key;
+    if (key == "\r" || key == "\r\n") return "";
+    if (key == "\b") return key;
+    if (!from_caller) sysop_key(door, static_cast<unsigned char>(key.back()));
+  }
+}
+
+std::string line_input(Door& door, std::string_view lead) {
+  std::string line;
+  drain_serial_input(door, line);
+  line.clear();  // whatever the caller typed ahead is dropped
+  door.screen.set_cursor_visible(true);
+  door.console().read_key();
+  print_colour(door, 0, 0, 0, lead, false);
+  while (true) {
+    const std::string key = hotkey_read(door);
+    if (key.empty()) break;
+    if (key == "\b") {
+      if (line.empty()) continue;
+      line.pop_back();
+      door.emit("\b \b");
+      continue;
+    }
+    door.emit(key);
+    line += key;
+  }
+  door.emit("\r\n");
+  door.screen.set_cursor_visible(false);
+  return line;
+}
+
+void more_prompt(Door& door) {
+  const ColourState before = door.colour;
+  set_colour(door, 15, 0, 0);
+  door.emit("<More>");
+  set_colour(door, before.foreground, before.background, before.blink);
+  hotkey_read(door);
+}
+
+void key_prompt(Door& door) {
+  const ColourState before = door.colour;
+  print_colour(door, door.colour.foreground, door.colour.background, 0, "", true);
+  print_colour(door, 15, 0, 0, "Press a key ...", true);
+  set_colour(door, before.foreground, before.background, before.blink);
+  hotkey_read(door);
+}
+
+}  // namespace igm

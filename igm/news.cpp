@@ -1,0 +1,66 @@
+#include "igm/news.h"
+
+#include "igm/door.h"
+#include "igm/input.h"
+#include "igm/output.h"
+#include "igm/text.h"
+
+namespace igm {
+
+std::string news_separator() {
+  std::string s = "`." + std::string(32, ' ');
+  for (int group = 0; group < 7; ++group) s += group % 2 == 0 ? "`2-" : "`0=";
+  return s;
+}
+
+void news_entry(Door& door, std::string_view line1, std::string_view line2,
+                std::string_view line3, std::string_view line4) {
+  std::string entry;
+  for (std::string_view line : {line1, line2, line3, line4}) {
+    if (line.empty()) continue;
+    entry += line;
+    entry += kCrLf;
+  }
+  entry += news_separator();
+  entry += kCrLf;
+  const std::string path = door.settings.lord_dir() + "LOGNOW.TXT";
+  // One write of the whole entry: entries of other nodes never mix with it.
+  with_retry(door, [&] { append_whole(door.fs(), door.paths().resolve(path), entry); });
+}
+
+bool show_display_file(Door& door, std::string_view name, bool clear_first, bool paging) {
+  std::string chosen(name);
+  if (name.find('.') == std::string_view::npos) {
+    const std::string base(name);
+    if (door.settings.rip && file_exists(door, base + ".RIP")) {
+      chosen = base + ".RIP";
+    } else if (door.settings.ansi && file_exists(door, base + ".CLR")) {
+      chosen = base + ".CLR";
+    } else {
+      chosen = base + ".BBS";
+    }
+  }
+  const bool found = file_exists(door, chosen);
+  if (found) {
+    if (clear_first) clear_screen(door);
+    std::vector<std::string> lines;
+    with_retry(door, [&] {
+      lines.clear();
+      DosFile f = shared_open(door, chosen, OpenMode::kInput);
+      while (!f.at_end()) lines.push_back(f.read_line());
+    });
+    int shown = 0;
+    for (std::string& line : lines) {
+      if (line.find('`') != std::string::npos) line = backtick_translation(door, line);
+      print_colour(door, 0, 0, 0, line, true);
+      if (paging && !door.settings.rip && ++shown % 23 == 0) {
+        more_prompt(door);
+        door.emit("\r      \r");  // wipes the prompt
+      }
+    }
+  }
+  set_colour(door, door.colour.foreground, door.colour.background, door.colour.blink);
+  return found;
+}
+
+}  // namespace igm

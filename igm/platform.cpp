@@ -1,0 +1,65 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "igm/door.h"
+#include "igm/text.h"
+
+namespace igm {
+namespace {
+
+// The send time-out: a caller who stops reading for longer than the
+// keyboard time-out has gone.
+constexpr int kSendTimeoutMs = 3 * 60 * 1000;
+
+bool same_terminal(int fd, const std::string& device) {
+  struct stat a {}, b {};
+  return fstat(fd, &a) == 0 && ::stat(device.c_str(), &b) == 0 && S_ISCHR(a.st_mode) &&
+         a.st_rdev == b.st_rdev;
+}
+
+std::unique_ptr<Console> terminal_or_headless(int in, int out, bool complain) {
+  std::string error;
+  auto console = make_terminal_console(in, out, &error);
+  if (console) return console;
+  // Only a sysop at a local run can be told; a caller's line never is.
+  if (complain && !error.empty()) std::fprintf(stderr, "%s\r\n", error.c_str());
+  return make_headless_console();
+}
+
+std::unique_ptr<Console> choose(const Environment& env, const ConsoleRequest& r) {
+  const bool stdio_terminal = isatty(0) && isatty(1);
+  if (const auto local = env.get("ZOZORI_LOCAL"); local && !r.local_mode && !r.early) {
+    if (upper(*local) == "NONE" || local->empty()) return make_headless_console();
+    const int fd = ::open(local->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return make_headless_console();
+    return terminal_or_headless(fd, fd, false);
+  }
+  if (r.early || r.local_mode) {
+    return stdio_terminal ? terminal_or_headless(0, 1, r.local_mode) : make_headless_console();
+  }
+  // Remote: stdin/stdout are the sysop's unless they are the caller's line.
+  if (r.fossil || !stdio_terminal) return make_headless_console();
+  const std::string device = env.get("ZOZORI_COM" + decimal(r.comm_port))
+                                 .value_or("/dev/ttyS" + decimal(r.comm_port - 1));
+  if (same_terminal(0, device)) return make_headless_console();
+  return terminal_or_headless(0, 1, false);
+}
+
+}  // namespace
+
+Platform system_platform() {
+  static SystemClock clock;
+  Platform p;
+  p.clock = &clock;
+  p.fs = &posix_file_system();
+  p.env = Environment::from_process();
+  const Environment env = p.env;
+  p.make_console = [env](const ConsoleRequest& r) { return choose(env, r); };
+  p.make_link = [env] { return make_serial_link(env, kSendTimeoutMs); };
+  return p;
+}
+
+}  // namespace igm
