@@ -50,14 +50,17 @@ class Screen {
 
   int row() const { return row_; }
   int column() const { return column_; }
-  void set_cursor(int row, int column);
+  void set_cursor(int row, int column);  // kept inside the window
 
   uint8_t attribute() const { return attr_; }
   void set_attribute(uint8_t attr) { attr_ = attr; }
 
   // The cursor is shown on the console only while this is on (line input).
   bool cursor_visible() const { return cursor_visible_; }
-  void set_cursor_visible(bool on) { cursor_visible_ = on; }
+  void set_cursor_visible(bool on) {
+    if (cursor_visible_ != on) touch();
+    cursor_visible_ = on;
+  }
 
   // Direct writes outside the interpreter and the window, for the status
   // line and the file-access message on row 25. Text is cut at column 80.
@@ -75,7 +78,7 @@ class Screen {
   std::string row_text(int row) const;
   std::string text() const;
   // Like `text`, each row followed by " |" and its attributes as two hex
-  // digits per cell (up to the last non-blank cell).
+  // upper-case digits per cell (up to the last non-blank cell).
   std::string text_with_attributes() const;
 
  private:

@@ -1,0 +1,316 @@
+#include "igm/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace igm {
+namespace {
+
+struct CursorCase {
+  const char* input;
+  int row, column;
+};
+
+TEST(ScreenCursor, SequencesAndControlCharactersMoveTheCursor) {
+  const CursorCase cases[] = {
+      {"\x1b[10;5H", 10, 5},
+      {"\x1b[3;3H\x1b[H", 1, 1},
+      {"\x1b[99;99H", 24, 80},
+      {"\x1b[0;0H", 1, 1},
+      {"\x1b[5;10f", 5, 10},
+      {"\x1b[;5H", 5, 1},  // an empty parameter takes no slot
+      {"\x1b[1989H", 24, 1},
+      {"\x1b[10;10H\x1b[3A", 7, 10},
+      {"\x1b[10;10H\x1b[A", 9, 10},
+      {"\x1b[10;10H\x1b[0A", 9, 10},
+      {"\x1b[2;2H\x1b[5A", 1, 2},
+      {"\x1b[20;1H\x1b[9B", 24, 1},
+      {"\x1b[1;75H\x1b[9C", 1, 80},
+      {"\x1b[1;5H\x1b[9D", 1, 1},
+      {"\x1b[1;5H\x1b[2D", 1, 3},
+      {"\x1b[5;6H\x1b[s\x1b[1;1H\x1b[u", 5, 6},
+      {"\t", 1, 8},
+      {"\x1b[1;7H\t", 1, 8},
+      {"\x1b[1;8H\t", 1, 16},
+      {"\x1b[1;79H\t", 1, 80},
+      {"ab\b", 1, 2},
+      {"\b", 1, 1},
+      {"abc\r", 1, 1},
+      {"abc\n", 2, 4},
+      {"\x1b[24;5H\n", 24, 5},
+      {"\x1b[?25h", 1, 1},
+  };
+  for (const CursorCase& c : cases) {
+    Screen s;
+    s.echo(c.input);
+    EXPECT_EQ(c.row, s.row()) << testing::PrintToString(c.input);
+    EXPECT_EQ(c.column, s.column()) << testing::PrintToString(c.input);
+  }
+}
+
+struct TextCase {
+  std::string_view input;
+  std::string_view row1;
+};
+
+TEST(ScreenText, WhatIsNotASequenceOfOursShowsAsText) {
+  using namespace std::literals;
+  const TextCase cases[] = {
+      {"\x1b[1;24r", "r"},                     // unknown final byte
+      {"\x1bXa", "Xa"},                        // ESC without '[' is dropped
+      {"\x1b\x1b[2Cb", "  b"},                 // a second ESC starts afresh
+      {"\x1b[1999H", "9H"},                    // a number past 199 abandons the sequence
+      {"\x1b[=5h", "=5h"},                     // '=' ends the sequence
+      {"\x1b[?7h", ""},                        // modes are ignored
+      {"ab\bc", "ac"},                         // BS does not erase
+      {"\x01\x7f\x00x"sv, "\x01\x7f\x00x"sv},  // other bytes are cells
+      {"abcdef\x1b[1;3H\x1b[K", "ab"},
+      {"abc\x1b[2J", ""},
+      {"abc\x1b[1J", ""},
+  };
+  for (const TextCase& c : cases) {
+    Screen s;
+    s.echo(c.input);
+    EXPECT_EQ(c.row1, s.row_text(1)) << testing::PrintToString(c.input);
+  }
+}
+
+struct AttrCase {
+  uint8_t before;
+  const char* input;
+  uint8_t after;
+};
+
+TEST(ScreenAttribute, SelectGraphicRendition) {
+  const AttrCase cases[] = {
+      {0x07, "\x1b[1;33;44m", 0x1E},
+      {0x1E, "\x1b[m", 0x07},
+      {0x1E, "\x1b[0m", 0x07},
+      {0x1E, "\x1b[;m", 0x07},
+      {0x1E, "\x1b[7m", 0x69},
+      {0x9C, "\x1b[7m", 0xC9},  // bright and blink stay where they are
+      {0x07, "\x1b[5m", 0x87},
+      {0x07, "\x1b[31m", 0x04},
+      {0x07, "\x1b[34m", 0x01},
+      {0x07, "\x1b[36m", 0x03},
+      {0x07, "\x1b[33m", 0x06},
+      {0x0F, "\x1b[32m", 0x0A},
+      {0x07, "\x1b[41m", 0x47},
+      {0x07, "\x1b[46m", 0x37},
+      {0x07, "\x1b[38;2m", 0x07},
+      {0x07, "\x1b[1;;31m", 0x0C},
+      {0x07, "\x1b[31;1m", 0x0C},
+      {0x07, "\x1b[1;1;1;1;1;1;1;1;1;1;31m", 0x0F},  // ten parameters at most
+      {0x07, "\x1b[12", 0x07},                       // not finished yet
+  };
+  for (const AttrCase& c : cases) {
+    Screen s;
+    s.set_attribute(c.before);
+    s.echo(c.input);
+    EXPECT_EQ(c.after, s.attribute()) << testing::PrintToString(c.input);
+  }
+}
+
+TEST(ScreenAttribute, FormFeedResetsAndClearsInTheDefaultColour) {
+  Screen s;
+  s.put_text(25, 1, "status", 0x2F);
+  s.echo("\x1b[44mabc\x1b[5;5H\f");
+  EXPECT_EQ(0x07, s.attribute());
+  EXPECT_EQ("", s.row_text(1));
+  EXPECT_EQ(0x07, s.cell(1, 1).attr);
+  EXPECT_EQ(1, s.row());
+  EXPECT_EQ(1, s.column());
+  EXPECT_EQ("status", s.row_text(25));
+
+  s.echo("\x1b[44m\x1b[2J");
+  EXPECT_EQ(0x17, s.cell(24, 80).attr);  // J clears in the current attribute
+  EXPECT_EQ(0x2F, s.cell(25, 1).attr);
+}
+
+TEST(ScreenText, CharactersTakeTheAttributeAndEraseToEndOfLineUsesIt) {
+  Screen s;
+  s.echo("\x1b[1;33;44mHi\x1b[0m!");
+  EXPECT_EQ("Hi! |1E1E07", s.text_with_attributes().substr(0, 11));
+  s.echo("\x1b[1;2H\x1b[41m\x1b[K");
+  EXPECT_EQ("H", s.row_text(1));
+  EXPECT_EQ(0x47, s.cell(1, 2).attr);
+  EXPECT_EQ(0x47, s.cell(1, 80).attr);
+  EXPECT_EQ(2, s.column());
+}
+
+TEST(ScreenScroll, LastCellOfTheWindowWrapsAndScrollsButLeavesRow25) {
+  Screen s;
+  s.fill_row(25, 0x2F);
+  s.put_text(25, 2, "TimeLeft: 45", 0x2F);
+  s.echo("top\x1b[24;79Hxy");
+  EXPECT_EQ(24, s.row());
+  EXPECT_EQ(1, s.column());
+  EXPECT_EQ(std::string(78, ' ') + "xy", s.row_text(23));
+  EXPECT_EQ("", s.row_text(24));
+  EXPECT_EQ("", s.row_text(1));  // "top" scrolled away
+  EXPECT_EQ(" TimeLeft: 45", s.row_text(25));
+  EXPECT_EQ(0x2F, s.cell(25, 80).attr);
+}
+
+TEST(ScreenScroll, LineFeedsScrollInTheCurrentAttribute) {
+  Screen s;
+  for (int i = 1; i <= 30; ++i) s.echo("line " + std::to_string(i) + "\r\n");
+  EXPECT_EQ("line 8", s.row_text(1));
+  EXPECT_EQ("line 30", s.row_text(23));
+  EXPECT_EQ(24, s.row());
+  s.echo("\x1b[44m\n");
+  EXPECT_EQ("line 9", s.row_text(1));
+  EXPECT_EQ(0x17, s.cell(24, 40).attr);
+  EXPECT_EQ(0x07, s.cell(23, 40).attr);
+}
+
+TEST(ScreenScroll, LongTextWrapsAtTheRightEdge) {
+  Screen s;
+  s.echo(std::string(85, 'a'));
+  EXPECT_EQ(std::string(80, 'a'), s.row_text(1));
+  EXPECT_EQ("aaaaa", s.row_text(2));
+  EXPECT_EQ(6, s.column());
+}
+
+TEST(ScreenWindow, InterpreterKeepsInsideASmallWindow) {
+  Screen s;
+  for (int r = 1; r <= 25; ++r) s.put_text(r, 1, std::string(80, '.'), 7);
+  s.set_window(10, 5, 20, 8);
+  EXPECT_EQ(5, s.row());
+  EXPECT_EQ(10, s.column());
+  s.echo("\x1b[99;99H");
+  EXPECT_EQ(8, s.row());
+  EXPECT_EQ(20, s.column());
+  s.echo("\x1b[H0123456789ABCD");  // wraps at column 20
+  EXPECT_EQ(6, s.row());
+  EXPECT_EQ(13, s.column());
+  EXPECT_EQ(".........0123456789A" + std::string(60, '.'), s.row_text(5));
+  s.echo("\x1b[K");  // stops at the right edge of the window
+  const std::string row6 = ".........BCD" + std::string(8, ' ') + std::string(60, '.');
+  EXPECT_EQ(row6, s.row_text(6));
+  s.echo("\r\b\n\n\n");  // BS stops at the left edge; the last LF scrolls
+  EXPECT_EQ(8, s.row());
+  EXPECT_EQ(10, s.column());
+  EXPECT_EQ(row6, s.row_text(5));
+  EXPECT_EQ(std::string(9, '.') + std::string(11, ' ') + std::string(60, '.'), s.row_text(8));
+  EXPECT_EQ(std::string(80, '.'), s.row_text(4));
+  EXPECT_EQ(std::string(80, '.'), s.row_text(9));
+  s.echo("\f");
+  EXPECT_EQ(std::string(9, '.') + std::string(11, ' ') + std::string(60, '.'), s.row_text(5));
+  EXPECT_EQ(std::string(80, '.'), s.row_text(9));
+  EXPECT_EQ(5, s.row());
+}
+
+TEST(ScreenWindow, BadWindowsAreRefusedAndMinusOneIsTheWholeScreen) {
+  const int bad[][4] = {
+      {0, 1, 80, 24}, {5, 1, 4, 24}, {1, 1, 81, 24}, {1, 1, 80, 26}, {1, 9, 80, 8}};
+  for (const auto& w : bad) {
+    Screen s;
+    s.echo("\x1b[5;5H");
+    s.set_window(w[0], w[1], w[2], w[3]);
+    EXPECT_EQ(1, s.left());
+    EXPECT_EQ(1, s.top());
+    EXPECT_EQ(80, s.right());
+    EXPECT_EQ(24, s.bottom());
+    EXPECT_EQ(1, s.row());  // the cursor still goes home
+  }
+  Screen s;
+  s.set_window(-1, 3, 3, 3);
+  EXPECT_EQ(25, s.bottom());
+  s.put_text(1, 1, "first", 7);
+  s.echo("\x1b[25;80HZ");
+  EXPECT_EQ("Z", s.row_text(24).substr(79));
+  EXPECT_EQ("", s.row_text(25));
+}
+
+TEST(ScreenReplies, CursorPositionReportAndBell) {
+  Screen s;
+  std::vector<std::string> replies;
+  int bells = 0;
+  s.echo("\x1b[6n\a");  // without sinks nothing happens
+  s.set_reply_sink([&](std::string_view r) { replies.emplace_back(r); });
+  s.set_bell([&] { ++bells; });
+  s.echo("\x1b[3;7H\x1b[6n\x1b[99;99H\x1b[6n\a\a");
+  EXPECT_EQ((std::vector<std::string>{"\x1b[03;07R", "\x1b[24;80R"}), replies);
+  EXPECT_EQ(2, bells);
+  EXPECT_EQ("", s.row_text(1));
+}
+
+// The interpreter keeps its state between calls, so the way a stream is cut
+// must never change the screen.
+TEST(ScreenSplit, AnyCutOfTheStreamGivesTheSameScreen) {
+  const std::string stream =
+      "\x1b[2J\x1b[1;33;44mHello\x1b[0m world\r\n\x1b[10;5Hat ten\x1b[s\x1b[1;1H\x1b[u!"
+      "\ttab\bX\x1b[7m inverse \x1b[m\x1b[5;70H" +
+      std::string(30, '#') + "\x1b[1;24r\x1b[K\x1b[2A\x1b[3C\x1b[1999Hq\x1b" + "Xz\f\x1b[31mred" +
+      std::string(200, '\n') + "end";
+  Screen whole;
+  whole.echo(stream);
+
+  Screen bytes;
+  for (char c : stream) bytes.echo(std::string_view(&c, 1));
+  EXPECT_EQ(whole.text_with_attributes(), bytes.text_with_attributes());
+  EXPECT_EQ(whole.row(), bytes.row());
+  EXPECT_EQ(whole.column(), bytes.column());
+  EXPECT_EQ(whole.attribute(), bytes.attribute());
+
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    Screen cut;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 9)(rng);
+      cut.echo(std::string_view(stream).substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(whole.text_with_attributes(), cut.text_with_attributes());
+    ASSERT_EQ(whole.column(), cut.column());
+  }
+
+  Screen split;
+  split.echo("\x1b");
+  split.echo("[1");
+  split.echo("0;5");
+  split.echo("H");
+  EXPECT_EQ(10, split.row());
+  EXPECT_EQ(5, split.column());
+}
+
+TEST(ScreenSnapshot, TextIsUtf8AndGenerationCountsChanges) {
+  Screen s;
+  s.put_text(1, 1, "\xDB\xDC\xDF a\x00", 5);
+  s.put_text(2, 78, "abcdef", 7);  // cut at column 80
+  EXPECT_EQ("\xDB\xDC\xDF a", s.row_text(1));
+  EXPECT_EQ("abc", s.row_text(2).substr(77));
+  const std::string text = s.text();
+  EXPECT_EQ("█▄▀ a\n" + std::string(77, ' ') + "abc" + std::string(23, '\n'), text);
+
+  uint64_t g = s.generation();
+  s.set_cursor_visible(true);
+  EXPECT_GT(s.generation(), g);
+  g = s.generation();
+  s.set_cursor(3, 3);
+  EXPECT_GT(s.generation(), g);
+  g = s.generation();
+  s.echo("x");
+  EXPECT_GT(s.generation(), g);
+  g = s.generation();
+  s.set_attribute(0x1E);
+  s.echo("\x1b[");
+  EXPECT_EQ(g, s.generation());
+}
+
+TEST(ScreenCursor, SetCursorStaysInsideTheWindow) {
+  Screen s;
+  s.set_cursor(25, 90);
+  EXPECT_EQ(24, s.row());
+  EXPECT_EQ(80, s.column());
+  s.echo("x");
+  EXPECT_EQ("", s.row_text(25));
+}
+
+}  // namespace
+}  // namespace igm
