@@ -1,0 +1,269 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "igm/console.h"
+
+namespace igm {
+namespace {
+
+// The console drives the slave side of a pseudo-terminal; the test sits
+// where the sysop's terminal would be, on the master side.
+class TerminalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open_pty(80, 25); }
+  void TearDown() override {
+    console_.reset();
+    close_pty();
+  }
+
+  void open_pty(int columns, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(0, openpty(&master_, &slave_, nullptr, nullptr, &ws));
+  }
+  void close_pty() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
+  }
+
+  void start() {
+    std::string error;
+    console_ = make_terminal_console(slave_, slave_, &error);
+    ASSERT_NE(nullptr, console_) << error;
+  }
+
+  // Everything the console wrote since the last call. A marker written
+  // behind it on the same terminal tells where its output ends, so no
+  // guess at how long to wait is needed.
+  std::string output() {
+    static constexpr std::string_view kMarker = "<<end>>";
+    EXPECT_EQ(static_cast<ssize_t>(kMarker.size()), write(slave_, kMarker.data(), kMarker.size()));
+    std::string got;
+    while (!got.ends_with(kMarker)) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;  // a safety net only
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(got.ends_with(kMarker));
+    return got.substr(0, got.size() - std::min(got.size(), kMarker.size()));
+  }
+
+  // Types on the sysop's keyboard and waits until the bytes have arrived.
+  void type(std::string_view keys) {
+    ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master_, keys.data(), keys.size()));
+    int waiting = 0;
+    for (int tries = 0; tries < 500 && waiting < static_cast<int>(keys.size()); ++tries) {
+      pollfd p{slave_, POLLIN, 0};
+      poll(&p, 1, 10);
+      ioctl(slave_, FIONREAD, &waiting);
+    }
+  }
+
+  std::vector<std::string> keys() {
+    std::vector<std::string> got;
+    for (std::string k = console_->read_key(); !k.empty(); k = console_->read_key()) {
+      got.push_back(k);
+    }
+    return got;
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::unique_ptr<Console> console_;
+};
+
+bool same_termios(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
+}
+
+TEST_F(TerminalConsoleTest, RawWhileLiveAndGivenBackOnRestore) {
+  termios before{};
+  ASSERT_EQ(0, tcgetattr(slave_, &before));
+  start();
+  termios during{};
+  tcgetattr(slave_, &during);
+  EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(during.c_iflag & ICRNL);
+  const std::string entered = output();
+  EXPECT_NE(std::string::npos, entered.find("\x1b[?1049h"));
+  EXPECT_NE(std::string::npos, entered.find("\x1b[?25l"));
+
+  console_->restore();
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_TRUE(same_termios(before, after));
+  const std::string left = output();
+  EXPECT_NE(std::string::npos, left.find("\x1b[?25h"));
+  EXPECT_NE(std::string::npos, left.find("\x1b[0m"));
+  EXPECT_TRUE(left.ends_with("\x1b[?1049l"));
+
+  console_->restore();
+  EXPECT_EQ("", output());
+}
+
+TEST_F(TerminalConsoleTest, DestructorRestoresToo) {
+  termios before{};
+  tcgetattr(slave_, &before);
+  start();
+  console_.reset();
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_TRUE(same_termios(before, after));
+}
+
+TEST_F(TerminalConsoleTest, FunctionKeysBackspaceAndEscape) {
+  struct Case {
+    std::string_view typed;
+    std::vector<std::string> keys;
+  };
+  const std::string f1{'\0', 59}, f2{'\0', 60}, f3{'\0', 61}, f4{'\0', 62};
+  const Case cases[] = {
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {f1, f2, f3, f4}},
+      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {f1, f2, f3, f4}},
+      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D", {f1, f2, f3, f4}},
+      {"a\x7f"
+       "b\b",
+       {"a", "\b", "b", "\b"}},
+      {"\x1b", {"\x1b"}},
+      {"\x1bx", {"\x1b", "x"}},
+      {"\x1b[A", {"\x1b", "[", "A"}},  // not a key of ours: passes byte by byte
+      {"\x1bOSq\r", {f4, "q", "\r"}},
+  };
+  start();
+  for (const Case& c : cases) {
+    type(c.typed);
+    EXPECT_EQ(c.keys, keys()) << testing::PrintToString(c.typed);
+  }
+}
+
+TEST_F(TerminalConsoleTest, AStartedFunctionKeyWaitsOneCallForItsRest) {
+  start();
+  type("\x1b[1");
+  EXPECT_EQ("", console_->read_key());
+  type("2~");
+  EXPECT_EQ(std::string({'\0', 60}), console_->read_key());
+
+  type("\x1b[1");
+  EXPECT_EQ("", console_->read_key());
+  EXPECT_EQ((std::vector<std::string>{"\x1b", "[", "1"}), keys());  // nothing more came
+}
+
+TEST_F(TerminalConsoleTest, RedrawsOnlyWhatChanged) {
+  start();
+  output();
+  Screen screen;
+  screen.echo("\x1b[1;33;44mHi");
+  screen.put_text(25, 1, "\xDB", 0x2F);
+  console_->present(screen);
+  const std::string first = output();
+  EXPECT_NE(std::string::npos, first.find("\x1b[0;93;44mHi"));
+  EXPECT_NE(std::string::npos, first.find("\x1b[25;1H\x1b[0;97;42m█"));
+
+  console_->present(screen);
+  EXPECT_EQ("", output());
+
+  screen.put_text(3, 10, "Z", 0x84);
+  console_->present(screen);
+  EXPECT_EQ("\x1b[3;10H\x1b[0;31;40;5mZ", output());
+
+  screen.set_cursor_visible(true);
+  screen.set_cursor(5, 7);
+  console_->present(screen);
+  EXPECT_EQ("\x1b[5;7H\x1b[?25h", output());
+  console_->present(screen);
+  EXPECT_EQ("", output());
+  screen.set_cursor_visible(false);
+  console_->present(screen);
+  EXPECT_EQ("\x1b[?25l", output());
+}
+
+TEST_F(TerminalConsoleTest, WindowChangeRedrawsEverything) {
+  start();
+  Screen screen;
+  screen.echo("Hello");
+  console_->present(screen);
+  output();
+  raise(SIGWINCH);
+  console_->present(screen);
+  const std::string again = output();
+  EXPECT_NE(std::string::npos, again.find("\x1b[2J"));
+  EXPECT_NE(std::string::npos, again.find("Hello"));
+}
+
+TEST_F(TerminalConsoleTest, NoticesWhenTheTerminalGoesAway) {
+  start();
+  EXPECT_FALSE(console_->hung_up());
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ("", console_->read_key());
+  EXPECT_TRUE(console_->hung_up());
+}
+
+TEST_F(TerminalConsoleTest, TooSmallTerminalsAreRefused) {
+  struct Case {
+    int columns, rows;
+    bool usable;
+  };
+  const Case cases[] = {{70, 20, false}, {79, 25, false}, {80, 24, false},
+                        {0, 0, true},    {80, 25, true},  {132, 50, true}};
+  for (const Case& c : cases) {
+    close_pty();
+    open_pty(c.columns, c.rows);
+    std::string error;
+    auto console = make_terminal_console(slave_, slave_, &error);
+    EXPECT_EQ(c.usable, console != nullptr) << c.columns << "x" << c.rows;
+    if (!c.usable) {
+      EXPECT_EQ("The local terminal is " + std::to_string(c.columns) + "x" +
+                    std::to_string(c.rows) + "; the door needs at least 80x25.",
+                error);
+    }
+  }
+  close_pty();
+  open_pty(80, 25);
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  std::string error;
+  EXPECT_EQ(nullptr, make_terminal_console(pipe_fds[0], pipe_fds[1], &error));
+  EXPECT_FALSE(error.empty());
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+TEST_F(TerminalConsoleTest, AFatalSignalRestoresTheTerminalAndStillKills) {
+  termios before{};
+  tcgetattr(slave_, &before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    auto console = make_terminal_console(slave_, slave_, &error);
+    raise(SIGTERM);
+    _exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGTERM, WTERMSIG(status));
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_TRUE(same_termios(before, after));
+  EXPECT_TRUE(output().ends_with("\x1b[?1049l"));
+}
+
+}  // namespace
+}  // namespace igm
