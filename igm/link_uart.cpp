@@ -31,22 +31,18 @@ bool is_pseudo_terminal(int fd) {
 }
 
 bool frame_flags(const LinkOpen& how, tcflag_t& cflag) {
-  tcflag_t size = 0;
-  switch (how.data_bits) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return false;
+  constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  if (how.data_bits < 5 || how.data_bits > 8) return false;
+  tcflag_t parity = 0;
+  if (how.parity == 'E' || how.parity == 'e') {
+    parity = PARENB;
+  } else if (how.parity == 'O' || how.parity == 'o') {
+    parity = PARENB | PARODD;
+  } else if (how.parity != 'N' && how.parity != 'n') {
+    return false;
   }
   cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
-  cflag |= size;
-  switch (how.parity) {
-    case 'N': case 'n': break;
-    case 'E': case 'e': cflag |= PARENB; break;
-    case 'O': case 'o': cflag |= PARENB | PARODD; break;
-    default: return false;
-  }
+  cflag |= kSizes[how.data_bits - 5] | parity;
   return true;
 }
 
@@ -63,9 +59,8 @@ class UartLink : public Link {
       error = name + ": no such comm port";
       return false;
     }
-    const std::string path =
-        env_.get("ZOZORI_COM" + std::to_string(how.port))
-            .value_or("/dev/ttyS" + std::to_string(how.port - 1));
+    const std::string path = env_.get("ZOZORI_COM" + std::to_string(how.port))
+                                 .value_or("/dev/ttyS" + std::to_string(how.port - 1));
     const std::string where = name + " (" + path + ")";
     std::optional<speed_t> speed;
     if (how.baud != 0) {
