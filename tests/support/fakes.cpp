@@ -1,0 +1,203 @@
+#include "tests/support/fakes.h"
+
+#include <ctime>
+
+namespace testing_support {
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+// Days since 2000-01-01 of a civil date.
+int64_t days_from_civil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468 - 10957;
+}
+
+void civil_from_days(int64_t z, int& y, int& m, int& d) {
+  z += 719468 + 10957;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+}  // namespace
+
+FakeClock::FakeClock() { set(2026, 12, 21, 10, 0, 0); }
+
+void FakeClock::set(int year, int month, int day, int hour, int minute, int second, int ms) {
+  now_ms_ = days_from_civil(year, month, day) * kMsPerDay +
+            ((hour * 60 + minute) * 60 + second) * 1000LL + ms;
+}
+
+igm::LocalTime FakeClock::now() {
+  igm::LocalTime t;
+  const int64_t days = now_ms_ / kMsPerDay;
+  int64_t rest = now_ms_ % kMsPerDay;
+  civil_from_days(days, t.year, t.month, t.day);
+  t.hour = static_cast<int>(rest / 3600000);
+  rest %= 3600000;
+  t.minute = static_cast<int>(rest / 60000);
+  rest %= 60000;
+  t.second = static_cast<int>(rest / 1000);
+  t.millisecond = static_cast<int>(rest % 1000);
+  return t;
+}
+
+void FakeClock::sleep_ms(int ms) {
+  sleeps.push_back(ms);
+  slept_ms += ms;
+  now_ms_ += ms;
+}
+
+void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
+  ++waits;
+  now_ms_ += timeout_ms;
+}
+
+void Script::keys(std::string_view ks) {
+  for (char c : ks) items_.push_back(std::string(1, c));
+}
+
+bool Script::has_due() {
+  while (!items_.empty()) {
+    if (auto* p = std::get_if<Pause>(&items_.front())) {
+      if (pause_until_ < 0) pause_until_ = clock_.now_ms() + p->ms;
+      if (clock_.now_ms() < pause_until_) return false;
+      pause_until_ = -1;
+      items_.pop_front();
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string Script::next() {
+  if (!has_due()) return "";
+  std::string k = std::get<std::string>(items_.front());
+  items_.pop_front();
+  return k;
+}
+
+void ScriptedConsole::present(const igm::Screen& screen) {
+  if (screen.generation() == last_generation_) return;
+  last_generation_ = screen.generation();
+  std::string text = screen.text();
+  if (text == last_frame) return;
+  last_frame = text;
+  frames.push_back(std::move(text));
+}
+
+std::string ScriptedConsole::all_frames() const {
+  std::string out;
+  for (const std::string& f : frames) {
+    out += f;
+    out += "\n----\n";
+  }
+  return out;
+}
+
+bool FakeLink::open(const igm::LinkOpen& how, int& irq, std::string& error) {
+  ++opens;
+  opened = how;
+  if (open_fails) {
+    error = open_error;
+    return false;
+  }
+  if (how.fossil) irq = fossil_answer;
+  return true;
+}
+
+bool FakeLink::byte_waiting() {
+  if (lost) return false;
+  if (pending.empty()) pending = incoming.next();
+  if (pending.empty() && drop_carrier_when_script_ends && incoming.empty()) lost = true;
+  return !pending.empty() && !lost;
+}
+
+uint8_t FakeLink::read_byte() {
+  const auto b = static_cast<uint8_t>(pending.front());
+  pending.erase(0, 1);
+  return b;
+}
+
+void FakeLink::send(std::string_view bytes) {
+  if (!lost) sent.append(bytes);
+}
+
+void FakeLink::dtr(int level) { dtr_calls.push_back(level); }
+
+int FaultFs::check(const std::string& call, const std::string& path) {
+  calls.push_back(call + " " + path);
+  return rule ? rule(call, path) : 0;
+}
+
+int FaultFs::open(const std::string& path, int flags, mode_t mode) {
+  if (int e = check("open", path)) return e;
+  const int fd = igm::posix_file_system().open(path, flags, mode);
+  if (fd >= 0) paths_[fd] = path;
+  return fd;
+}
+int FaultFs::close(int fd) {
+  const std::string path = paths_[fd];
+  paths_.erase(fd);
+  const int r = igm::posix_file_system().close(fd);
+  if (int e = check("close", path)) return e;
+  return r;
+}
+ssize_t FaultFs::read(int fd, void* buf, size_t n) {
+  if (int e = check("read", paths_[fd])) return e;
+  return igm::posix_file_system().read(fd, buf, n);
+}
+ssize_t FaultFs::write(int fd, const void* buf, size_t n) {
+  if (int e = check("write", paths_[fd])) return e;
+  return igm::posix_file_system().write(fd, buf, n);
+}
+ssize_t FaultFs::pread(int fd, void* buf, size_t n, off_t at) {
+  if (int e = check("pread", paths_[fd])) return e;
+  return igm::posix_file_system().pread(fd, buf, n, at);
+}
+ssize_t FaultFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
+  if (int e = check("pwrite", paths_[fd])) return e;
+  return igm::posix_file_system().pwrite(fd, buf, n, at);
+}
+int FaultFs::fsync(int fd) {
+  if (int e = check("fsync", paths_[fd])) return e;
+  return igm::posix_file_system().fsync(fd);
+}
+int FaultFs::fstat(int fd, struct stat* st) { return igm::posix_file_system().fstat(fd, st); }
+int FaultFs::stat(const std::string& path, struct stat* st) {
+  return igm::posix_file_system().stat(path, st);
+}
+int FaultFs::rename(const std::string& from, const std::string& to) {
+  if (int e = check("rename", to)) return e;
+  return igm::posix_file_system().rename(from, to);
+}
+int FaultFs::unlink(const std::string& path) {
+  if (int e = check("unlink", path)) return e;
+  return igm::posix_file_system().unlink(path);
+}
+int FaultFs::chdir(const std::string& path) {
+  if (int e = check("chdir", path)) return e;
+  return igm::posix_file_system().chdir(path);
+}
+std::string FaultFs::getcwd() { return igm::posix_file_system().getcwd(); }
+int FaultFs::list(const std::string& dir, std::vector<std::string>& names) {
+  return igm::posix_file_system().list(dir, names);
+}
+int FaultFs::lock(int fd, bool exclusive, bool wait) {
+  if (int e = check("lock", paths_[fd])) return e;
+  return igm::posix_file_system().lock(fd, exclusive, wait);
+}
+int FaultFs::unlock(int fd) { return igm::posix_file_system().unlock(fd); }
+
+}  // namespace testing_support

@@ -1,0 +1,147 @@
+// Fakes of the door's surroundings, in one place: a clock that advances
+// when the program waits, a console with scripted keys that records what
+// was shown, a caller's line with scripted bytes that records what was
+// sent, and a file layer that fails where a test says so.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "igm/clock.h"
+#include "igm/console.h"
+#include "igm/door.h"
+#include "igm/fs.h"
+#include "igm/link.h"
+
+namespace testing_support {
+
+// Starts on 12-21-2026 at 10:00:00 unless told otherwise. Sleeping and
+// waiting advance it; nothing waits for real.
+class FakeClock final : public igm::Clock {
+ public:
+  FakeClock();
+  igm::LocalTime now() override;
+  void sleep_ms(int ms) override;
+  void wait_readable(std::span<const int> fds, int timeout_ms) override;
+
+  void set(int year, int month, int day, int hour, int minute, int second, int ms = 0);
+  void advance_ms(int64_t ms) { now_ms_ += ms; }
+  int64_t now_ms() const { return now_ms_; }  // since the start of 2000-01-01
+
+  int64_t slept_ms = 0;           // total of sleep_ms calls
+  std::vector<int> sleeps;        // every sleep_ms call, in order
+  int waits = 0;                  // wait_readable calls
+
+ private:
+  int64_t now_ms_ = 0;
+};
+
+// An item of a script: a key (or bytes) to deliver, or a pause before the
+// next one.
+struct Pause {
+  int ms;
+};
+using ScriptItem = std::variant<std::string, Pause>;
+
+// Keys are delivered one per read; a Pause holds back the rest until the
+// clock has moved on by its length.
+class Script {
+ public:
+  explicit Script(FakeClock& clock) : clock_(clock) {}
+  void key(std::string k) { items_.push_back(std::move(k)); }
+  void keys(std::string_view ks);  // one key per character
+  void pause(int ms) { items_.push_back(Pause{ms}); }
+  // The next key due now, or "".
+  std::string next();
+  bool has_due();
+  bool empty() const { return items_.empty(); }
+
+ private:
+  FakeClock& clock_;
+  std::deque<ScriptItem> items_;
+  int64_t pause_until_ = -1;
+};
+
+class ScriptedConsole final : public igm::Console {
+ public:
+  explicit ScriptedConsole(FakeClock& clock) : script(clock) {}
+  void present(const igm::Screen& screen) override;
+  int input_fd() const override { return -1; }
+  std::string read_key() override { return script.next(); }
+  void tone(int hertz, int ticks) override { tones.push_back({hertz, ticks}); }
+  void restore() override { ++restores; }
+
+  Script script;
+  std::vector<std::string> frames;  // each changed screen presented, as text
+  std::string last_frame;
+  std::vector<std::pair<int, int>> tones;
+  int restores = 0;
+  uint64_t last_generation_ = ~uint64_t{0};
+
+  // Every frame joined, for "did the player see X" checks.
+  std::string all_frames() const;
+};
+
+class FakeLink final : public igm::Link {
+ public:
+  explicit FakeLink(FakeClock& clock) : incoming(clock) {}
+  bool open(const igm::LinkOpen& how, int& irq, std::string& error) override;
+  void set_carrier_watch(int mode) override { watch = mode; }
+  bool byte_waiting() override;
+  uint8_t read_byte() override;
+  void send(std::string_view bytes) override;
+  void dtr(int level) override;
+  void close() override { ++closes; }
+  bool carrier_lost() const override { return lost; }
+  int input_fd() const override { return -1; }
+
+  Script incoming;           // bytes from the caller, one item at a time
+  std::string pending;       // bytes of the current item not yet read
+  std::string sent;          // everything sent to the caller
+  bool lost = false;
+  bool drop_carrier_when_script_ends = false;
+  int fossil_answer = 0x1954;
+  bool open_fails = false;
+  std::string open_error = "COM1 cannot be opened";
+  igm::LinkOpen opened;
+  int opens = 0, closes = 0, watch = 0;
+  std::vector<int> dtr_calls;
+};
+
+// The real file calls, with failures injected by a rule: given the call's
+// name ("open", "write", "rename", ...) and the path, return 0 to let it
+// through or -errno to fail it.
+class FaultFs final : public igm::FileSystem {
+ public:
+  using Rule = std::function<int(const std::string& call, const std::string& path)>;
+  Rule rule;
+  std::vector<std::string> calls;  // "call path" of every call made
+
+  int open(const std::string& path, int flags, mode_t mode) override;
+  int close(int fd) override;
+  ssize_t read(int fd, void* buf, size_t n) override;
+  ssize_t write(int fd, const void* buf, size_t n) override;
+  ssize_t pread(int fd, void* buf, size_t n, off_t at) override;
+  ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override;
+  int fsync(int fd) override;
+  int fstat(int fd, struct stat* st) override;
+  int stat(const std::string& path, struct stat* st) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int chdir(const std::string& path) override;
+  std::string getcwd() override;
+  int list(const std::string& dir, std::vector<std::string>& names) override;
+  int lock(int fd, bool exclusive, bool wait) override;
+  int unlock(int fd) override;
+
+ private:
+  int check(const std::string& call, const std::string& path);
+  std::map<int, std::string> paths_;
+};
+
+}  // namespace testing_support

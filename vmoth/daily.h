@@ -1,0 +1,32 @@
+// The per-player daily record in VMOTH_PD.DAT: what each player did today
+// and keeps in the bar's bank. A record is 21 CR LF lines: "+NEW USER+",
+// the 50-character user name, the date of the last save (mm-dd-yyyy),
+// then the twelve day counters and the six bank balances, one number each.
+#pragma once
+
+#include <string>
+
+#include "vmoth/visit.h"
+
+namespace vmoth {
+
+inline constexpr std::string_view kDailyFile = "VMOTH_PD.DAT";
+inline constexpr std::string_view kDailyTemp = "VMOTH_PD.tmp";
+inline constexpr std::string_view kNewUserMarker = "+NEW USER+";
+
+// Today's date as the record stores it.
+std::string daily_date(igm::Door& door);
+
+// Loads the player's record into visit.daily; a new day clears the day's
+// counters and draws a new event allowance. A player without a record gets
+// a fresh one appended to the file.
+void load_daily_record(Visit& visit);
+
+// Rewrites every record of the player with today's date and the values in
+// memory; everything else in the file stays as it was, in place.
+void save_daily_record(Visit& visit);
+
+// The day's allowance of special events: 3 to 7.
+int16_t draw_event_allowance(igm::Door& door);
+
+}  // namespace vmoth

@@ -1,0 +1,102 @@
+#include "vmoth/helpers.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "igm/input.h"
+#include "igm/output.h"
+#include "igm/text.h"
+
+namespace vmoth {
+
+void reseed_from_clock(igm::Door& door, double offset) {
+  const double seconds = igm::seconds_since_midnight(door.clock().now());
+  door.random.reseed(seconds + offset);
+}
+
+int32_t random_integer(igm::Door& door, int32_t low, int32_t high) {
+  reseed_from_clock(door);
+  const double r = door.random.draw();
+  // Double precision keeps the result inside [low, high]; single precision
+  // could round a draw just below 1 up to high + 1.
+  return static_cast<int32_t>(
+      std::floor((static_cast<double>(high) - low + 1) * r + static_cast<double>(low)));
+}
+
+int32_t decimal_to_long(std::string_view text) {
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10u + static_cast<uint32_t>(c - '0');  // wraps, as the original did
+  }
+  return static_cast<int32_t>(value);
+}
+
+int16_t decimal_to_integer(std::string_view text) {
+  return static_cast<int16_t>(static_cast<uint16_t>(decimal_to_long(text) & 0xFFFF));
+}
+
+std::string number_to_text(int16_t v) { return igm::decimal(v); }
+std::string number_to_text(int32_t v) { return igm::decimal(v); }
+
+std::string number_to_text(float v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e7f) {
+    return igm::decimal(static_cast<int64_t>(v));
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+  std::string s = buf;
+  // The BASIC form: no zero before the point, a two-digit exponent "E+07".
+  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+  if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  return s;
+}
+
+void print(Visit& visit, std::string_view text, bool line_end) {
+  igm::print_codes(visit.door, text, line_end);
+}
+
+std::string read_key(Visit& visit) {
+  visit.key = igm::hotkey_read(visit.door);
+  return visit.key;
+}
+
+int cash_check(Visit& visit, int32_t price) {
+  if (price > visit.door.player.gold) {
+    print(visit, "|12|You don't seem to have the cash!");
+    press_enter_pause(visit, "10");
+    return 1;
+  }
+  return 0;
+}
+
+void press_enter_pause(Visit& visit, std::string_view colour) {
+  print(visit, "|" + std::string(colour) + "|Press enter to continue....", false);
+  igm::hotkey_read(visit.door);  // the menus' key stays as it was
+  print(visit, "|10|\r" + std::string(27, ' '), true);
+}
+
+void dot_pause(Visit& visit, int count, std::string_view colour) {
+  for (int i = 1; i < count; ++i) {
+    visit.door.sleep_ms(1000);
+    print(visit, "|" + std::string(colour) + "|.", false);
+  }
+}
+
+int whole_word_match(std::string& word, std::string& text) {
+  word = igm::upper(igm::trim(word));
+  text = igm::upper(text);
+  if (word.size() > text.size()) return 0;
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (text.compare(i, word.size(), word) != 0) continue;
+    const bool alone_before = i == 0 || text[i - 1] == ' ';
+    const size_t after = i + word.size();
+    const bool alone_after = after == text.size() || text[after] == ' ';
+    if (alone_before && alone_after) return 1;
+  }
+  return 0;
+}
+
+int32_t round_even(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+}  // namespace vmoth

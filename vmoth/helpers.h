@@ -1,0 +1,69 @@
+// The small operations every attraction uses: random numbers, the player's
+// typed numbers, numbers as text, paying, and the pauses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vmoth/visit.h"
+
+namespace vmoth {
+
+// A uniform integer from low to high inclusive, the source re-seeded from
+// the time of day first.
+int32_t random_integer(igm::Door& door, int32_t low, int32_t high);
+
+// Re-seeds the run's random source from the time of day plus `offset`.
+void reseed_from_clock(igm::Door& door, double offset = 0);
+
+// "" gives 0; any character but a digit gives -1; otherwise the value,
+// wrapping in 32 bits (and, for the integer, to its low 16 bits).
+int16_t decimal_to_integer(std::string_view text);
+int32_t decimal_to_long(std::string_view text);
+
+// Numbers as the game prints them: plain digits, "-" before a negative.
+std::string number_to_text(int16_t v);
+std::string number_to_text(int32_t v);
+std::string number_to_text(float v);  // at most seven significant digits
+
+// Prints the refusal and pauses when the price is above the gold in hand;
+// returns 1 then, else 0.
+int cash_check(Visit& visit, int32_t price);
+
+// "|<colour>|Press enter to continue....", any key, then the prompt wiped.
+void press_enter_pause(Visit& visit, std::string_view colour = "10");
+
+// count - 1 dots, one a second.
+void dot_pause(Visit& visit, int count, std::string_view colour);
+
+// 1 when `word` stands alone in `text` (blank-separated). Both are changed
+// in place: the word upper-cased and trimmed, the text upper-cased.
+int whole_word_match(std::string& word, std::string& text);
+
+// Shorthands for the door kit's printing.
+void print(Visit& visit, std::string_view text, bool line_end = true);
+
+// A one-key answer through the kit's hotkey read, kept as the visit's key.
+std::string read_key(Visit& visit);
+
+// Round to the nearest integer, a half going to the even neighbour.
+int32_t round_even(double v);
+
+}  // namespace vmoth
+
+#include <limits>
+
+namespace vmoth {
+
+// A field plus a change, stopping at the ends of the field's range rather
+// than wrapping into the wrong sign.
+template <class Field>
+Field add_clamped(Field field, int64_t delta) {
+  const int64_t sum = static_cast<int64_t>(field) + delta;
+  if (sum > std::numeric_limits<Field>::max()) return std::numeric_limits<Field>::max();
+  if (sum < std::numeric_limits<Field>::min()) return std::numeric_limits<Field>::min();
+  return static_cast<Field>(sum);
+}
+
+}  // namespace vmoth

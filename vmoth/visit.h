@@ -1,0 +1,56 @@
+// The state of one visit to the bar, beside the door's: the player's daily
+// record, the last key the menus read, the event flag and the gender words.
+// Attractions are functions of the visit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "igm/door.h"
+
+namespace vmoth {
+
+inline constexpr std::string_view kGameName = "The Velvet Moth";
+inline constexpr std::string_view kGameVersion = " v1.5";
+
+// What the player did today and keeps in the bar's bank (VMOTH_PD.DAT).
+struct DailyRecord {
+  int16_t drinks_today = 0;
+  int16_t info_today = 0;
+  int16_t date_today = 0;
+  int16_t food_today = 0;
+  int16_t flirt_today = 0;
+  int16_t bathroom_today = 0;
+  int16_t brawls_today = 0;
+  int16_t event_allowance = 0;
+  int16_t events_today = 0;
+  int16_t divorce_today = 0;
+  int16_t trained_today = 0;
+  int16_t drugs_today = 0;
+  // 1 forest fights, 2 gems, 3 player fights, 4 charm, 5 children, 6 horses
+  // (index 0 is bank 1).
+  std::array<int16_t, 6> bank{};
+
+  bool operator==(const DailyRecord&) const = default;
+};
+
+struct Visit {
+  explicit Visit(igm::Door& d) : door(d) {}
+
+  igm::Door& door;
+  DailyRecord daily;
+
+  std::string key;     // the last key the menus read
+  int event_flag = 0;  // 1 when the last special event check drew an event
+  int event_brawl_flag = 0;
+  std::string line_break = "\n\r";
+  std::string plural_word = "women";
+  std::string object_pronoun = "her";
+  bool looked_around = false;
+
+  bool female() const { return door.player.sex == 5; }
+  bool clean_mode() const { return door.settings.clean_mode; }
+};
+
+}  // namespace vmoth
