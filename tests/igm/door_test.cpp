@@ -1,0 +1,330 @@
+// Start-up and exit of the door on the sample installation, driven through
+// the real code on the fakes: what is read, what is written back, and how
+// every start-up failure ends the run without saving anything.
+#include "igm/door.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "igm/text.h"
+#include "tests/support/install.h"
+
+namespace {
+
+using testing_support::crlf_lines;
+using testing_support::Harness;
+
+std::vector<std::string> split_crlf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The sample node 1 file with some lines changed (1-based line numbers).
+std::string node1_with(std::initializer_list<std::pair<int, std::string>> changes) {
+  std::vector<std::string> lines = {"0",  "3",     "NO",    "FAIRY NO", "60",   "Grimwald",
+                                    "John Smith", "Millbrook", "0",  "38400", "0",
+                                    "UART", "LOCAL", "CLEAN MODE OFF"};
+  for (const auto& [n, text] : changes) lines[static_cast<size_t>(n - 1)] = text;
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+class DoorRun : public ::testing::Test {
+ protected:
+  explicit DoorRun(std::string tail = "/CPC:\\VMOTH /N1") : h(std::move(tail)) {}
+
+  // Starts the door and, when it came up, ends it with `save`.
+  int start_and_exit(int save = 1, const std::function<void()>& between = {}) {
+    door = h.make_door();
+    door->set_game(game_name, " v1.5");
+    player_before = h.install.read("LORD/PLAYER.DAT");
+    node_before = h.install.read(node_file);
+    return h.run(*door, [&] {
+      door->start_up();
+      started = true;
+      if (between) between();
+      door->exit(save);
+    });
+  }
+
+  // The one log line a fatal stop wrote in `dir` (relative to the root).
+  void expect_logged(const std::string& dir, const std::string& message) {
+    const std::string log = h.install.read(dir + "/ZOZORI.ERR");
+    ASSERT_GE(log.size(), 19u) << "no log in " << dir;
+    EXPECT_EQ(log.substr(0, 17), "12-21-2026-10:00:");
+    EXPECT_EQ(log.substr(19), message + "\r\n");
+  }
+
+  void expect_nothing_saved() {
+    EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+    EXPECT_EQ(h.install.read(node_file), node_before);
+    EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  }
+
+  Harness h;
+  std::unique_ptr<igm::Door> door;
+  std::string game_name = "The Velvet Moth";
+  std::string node_file = "LORD/INFO.1";
+  std::string player_before, node_before;
+  bool started = false;
+};
+
+TEST_F(DoorRun, LocalRunWritesBackWhatItRead) {
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  ASSERT_TRUE(started);
+  const igm::DoorSettings& s = door->settings;
+  EXPECT_EQ(s.game_directory, "C:\\VMOTH");
+  EXPECT_EQ(s.node, 1);
+  EXPECT_EQ(s.lord_dir(), "C:\\LORD\\");
+  EXPECT_EQ(igm::trim_right(s.place_name), "Town Square");
+  EXPECT_EQ(igm::trim_right(s.node_file_path), "C:\\LORD\\INFO.1");
+  EXPECT_EQ(igm::trim_right(s.player_file_path), "C:\\LORD\\PLAYER.DAT");
+  EXPECT_EQ(s.record_number, 1);
+  EXPECT_TRUE(s.ansi);
+  EXPECT_TRUE(s.local_mode);
+  EXPECT_EQ(s.minutes_left, 60);
+  EXPECT_EQ(s.irq, 4);
+  EXPECT_EQ(s.status_name, igm::fixed("JOHN SMITH", 50));
+  EXPECT_EQ(igm::trim_right(door->player.name), "Grimwald");
+
+  // The whole player file comes back byte for byte, other players too.
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+  const auto lines = split_crlf(h.install.read("LORD/INFO.1"));
+  EXPECT_EQ(lines, split_crlf(node_before));
+  EXPECT_EQ(lines.size(), 14u);
+  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_FALSE(h.install.exists("LORD/ZOZORI.ERR"));
+  EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
+
+  // A local run never touches the line.
+  EXPECT_EQ(h.link.opens, 0);
+  EXPECT_EQ(h.link.closes, 0);
+  EXPECT_TRUE(h.link.sent.empty());
+  // Back on the LORD side, the local screen restored.
+  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_GE(h.console.restores, 1);
+}
+
+TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
+  std::string cwd;
+  start_and_exit(1, [&] { cwd = h.fs.getcwd(); });
+  EXPECT_EQ(cwd, h.install.game_dir);
+}
+
+TEST_F(DoorRun, ChangedRecordIsWrittenAtItsPlaceAlone) {
+  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  const std::string after = h.install.read("LORD/PLAYER.DAT");
+  ASSERT_EQ(after.size(), player_before.size());
+  // Gold in hand is the long at record byte 109 of record 1.
+  size_t differing = 0;
+  for (size_t i = 0; i < after.size(); ++i) differing += after[i] != player_before[i];
+  EXPECT_GT(differing, 0u);
+  EXPECT_EQ(after.substr(236), player_before.substr(236));
+  EXPECT_EQ(after.substr(0, 109), player_before.substr(0, 109));
+  EXPECT_EQ(after.substr(113, 123), player_before.substr(113, 123));
+}
+
+TEST_F(DoorRun, ExitWithoutSavingLeavesBothFiles) {
+  ASSERT_EQ(start_and_exit(0, [&] {
+              door->player.gold = 0;
+              door->settings.minutes_left = 5;
+            }),
+            igm::kExitNormal);
+  expect_nothing_saved();
+}
+
+TEST_F(DoorRun, NodeFileWriteBackKeepsFourteenLines) {
+  // 16 lines, lower-case fairy: lines 4 and 5 are rewritten, 15 and 16 go.
+  h.install.write("LORD/INFO.1", node1_with({{4, "fairy yes"}}) + "extra 15\r\nextra 16\r\n");
+  ASSERT_EQ(start_and_exit(1, [&] { door->settings.minutes_left = 42; }), igm::kExitNormal);
+  const auto before = split_crlf(node_before);
+  const auto after = split_crlf(h.install.read("LORD/INFO.1"));
+  ASSERT_EQ(after.size(), 14u);
+  EXPECT_EQ(after[3], "FAIRY YES");
+  EXPECT_EQ(after[4], "42");
+  for (size_t i : {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(DoorRun, NodeFileGetsFairyNoWithoutYes) {
+  h.install.write("LORD/INFO.1", node1_with({{4, "fairy maybe"}}));
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[3], "FAIRY NO");
+}
+
+TEST_F(DoorRun, NodeFileIsReplacedByRenameNeverDeletedFirst) {
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  const std::string node = h.install.lord_dir + "/INFO.1";
+  bool renamed = false;
+  for (const std::string& call : h.fs.calls) {
+    EXPECT_NE(call, "unlink " + node);
+    if (call == "rename " + node) renamed = true;
+  }
+  EXPECT_TRUE(renamed);
+}
+
+class DoorRunNode2 : public DoorRun {
+ protected:
+  DoorRunNode2() : DoorRun("/cpc:\\vmoth /n2 /hs1 /db") { node_file = "LORD/INFO.2"; }
+};
+
+TEST_F(DoorRunNode2, LowerCaseTailReadsTheSecondRecord) {
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  const igm::DoorSettings& s = door->settings;
+  EXPECT_EQ(s.node, 2);
+  EXPECT_EQ(s.handshake, 1);
+  EXPECT_TRUE(s.debug_status);
+  EXPECT_EQ(s.record_number, 2);
+  EXPECT_TRUE(s.clean_mode);
+  EXPECT_TRUE(s.fairy);
+  // The last upper-case PORT line wins; the lower-case one does not count.
+  EXPECT_EQ(s.irq, 3);
+  EXPECT_EQ(igm::trim_right(door->player.name), "`#Brightwater");
+  // Backtick codes are translated for the ANSI the node file gave.
+  EXPECT_EQ(s.display_name.find('`'), std::string::npos);
+  EXPECT_NE(s.display_name.find("Brightwater"), std::string::npos);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.2")).size(), 14u);
+}
+
+class DoorRunNode12 : public DoorRun {
+ protected:
+  DoorRunNode12() : DoorRun("/CPC:\\VMOTH /N12") {
+    h.install.write("LORD/INFO.12", node1_with({{1, "4"}, {6, "dorn the bold"}}));
+    h.install.write("LORD/NODE12.DAT", "PORT 3F8 7\r\n");
+    node_file = "LORD/INFO.12";
+  }
+};
+
+TEST_F(DoorRunNode12, TwoDigitNodeNamesBothNodeFiles) {
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  EXPECT_EQ(igm::trim_right(door->settings.node_file_path), "C:\\LORD\\INFO.12");
+  EXPECT_EQ(door->settings.irq, 7);
+  // Line 1 holding 4 is record 5, bytes 944-1179; names match in any case.
+  EXPECT_EQ(door->settings.record_number, 5);
+  EXPECT_EQ(igm::trim_right(door->player.name), "Dorn the Bold");
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+  EXPECT_EQ(h.install.read("LORD/INFO.12"), node_before);
+  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.12"));
+}
+
+// -- The failure table of the start-up. --
+
+struct StartFailure {
+  const char* name;
+  const char* tail;
+  std::function<void(const testing_support::SampleInstall&)> prepare;
+  const char* message;
+  bool program_error;  // the caller is told to notify the sysop first
+};
+
+class StartUpFailure : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P(StartUpFailure, EndsWithItsMessageLoggedAndNothingSaved) {
+  const StartFailure& c = GetParam();
+  Harness h(c.tail);
+  if (c.prepare) c.prepare(h.install);
+  const std::string player = h.install.read("LORD/PLAYER.DAT");
+  const std::string node = h.install.read("LORD/INFO.1");
+  auto door = h.make_door();
+  door->set_game(std::string(c.name) == "blank_name" ? "   " : "The Velvet Moth", " v1.5");
+  bool returned = false;
+  const int status = h.run(*door, [&] {
+    door->start_up();
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(status, igm::kExitFatal);
+
+  // Logged in the directory the run started in: the LORD side.
+  const std::string log = h.install.read("LORD/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(0, 17), "12-21-2026-10:00:");
+  EXPECT_EQ(log.substr(19), std::string(c.message) + "\r\n");
+  EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
+
+  // The sysop saw the message on the local screen.
+  EXPECT_NE(h.console.all_frames().find(c.message), std::string::npos);
+  EXPECT_EQ(h.console.all_frames().find("Program ERROR, please notify the SysOp ...") !=
+                std::string::npos,
+            c.program_error);
+
+  if (h.install.exists("LORD/PLAYER.DAT")) {
+    EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player);
+  }
+  if (h.install.exists("LORD/INFO.1")) {
+    EXPECT_EQ(h.install.read("LORD/INFO.1"), node);
+  }
+  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.link.opens, 0);
+}
+
+using Install = testing_support::SampleInstall;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartUpFailure,
+    ::testing::Values(
+        StartFailure{"blank_name", "/CPC:\\VMOTH /N1", nullptr,
+                     "DoorName or version not defined!!!, Terminating...", false},
+        StartFailure{"no_cp", "/N1", nullptr,
+                     "Invalid Path Data on CommandLine!!!, Terminating...", false},
+        StartFailure{"no_config", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) { i.remove("VMOTH/ZOZORI.DAT"); },
+                     "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+                     false},
+        StartFailure{"no_game_directory", "/CPC:\\NOWHERE /N1", nullptr,
+                     "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+                     false},
+        StartFailure{"no_player_file", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) { i.remove("LORD/PLAYER.DAT"); },
+                     "Invalid configuration file!!!, Terminating...", false},
+        StartFailure{"no_node_file", "/CPC:\\VMOTH /N7", nullptr,
+                     "C:\\LORD\\INFO.7 NOT FOUND!!!, Terminating...", false},
+        StartFailure{"no_node_port_file", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) { i.remove("LORD/NODE1.DAT"); },
+                     "C:\\LORD\\NODE1.DAT NOT FOUND!!!, Terminating...", false},
+        StartFailure{"name_mismatch", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       i.write("LORD/INFO.1", node1_with({{6, "Grimwald the Second"}}));
+                     },
+                     "Lord PLAYER.DAT Corrupt!!!, Terminating...", false},
+        StartFailure{"record_past_end", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) { i.write("LORD/INFO.1", node1_with({{1, "5"}})); },
+                     "Program error #5, Terminating...", true},
+        StartFailure{"partial_last_record", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       // Record 6 is there only in part: there is no record 6.
+                       i.write("LORD/PLAYER.DAT",
+                               i.read("LORD/PLAYER.DAT") + std::string(200, 'x'));
+                       i.write("LORD/INFO.1", node1_with({{1, "5"}}));
+                     },
+                     "Program error #5, Terminating...", true},
+        StartFailure{"short_node_file", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       std::string n = node1_with({});
+                       i.write("LORD/INFO.1", n.substr(0, n.rfind("CLEAN")));
+                     },
+                     "Program error #62, Terminating...", true},
+        StartFailure{"short_config", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\"}));
+                     },
+                     "Program error #62, Terminating...", true},
+        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr,
+                     "Program error #5, Terminating...", true}),
+    [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
+
+}  // namespace
