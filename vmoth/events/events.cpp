@@ -1,7 +1,167 @@
 #include "vmoth/events/events.h"
 
-namespace vmoth {
+#include <initializer_list>
 
-void special_event_check(Visit& visit, std::string_view, int) { visit.event_flag = 0; }
+#include "igm/news.h"
+#include "igm/text.h"
+#include "vmoth/events/event_parts.h"
+#include "vmoth/helpers.h"
+
+namespace vmoth {
+namespace {
+
+void print_lines(Visit& visit, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) print(visit, line);
+}
+
+// The events that only tell and change; each block of ten numbers is one
+// event, `block` counting from 0 for 1-10.
+void plain_event(Visit& visit, int block) {
+  igm::PlayerRecord& p = visit.door.player;
+  const bool female = visit.female();
+  switch (block) {
+    case 4:  // 41-50, found gold
+      print(visit, "|13|You find 20,000 gold!");
+      p.gold = add_clamped(p.gold, 20000);
+      break;
+    case 5:  // 51-60, funny rock
+      print_lines(visit, {"|13|You trip over a funny looking rock!",
+                          "|2|You pick it up and examine it.  You conclude",
+                          "|2|that it's a hunk of crap and just before you throw",
+                          "|2|it down, you seem to feel stronger.", "|10|Attack strength raised!"});
+      p.attack = add_clamped(p.attack, 1000);
+      break;
+    case 7:  // 71-80, mint
+      print_lines(visit, {"|10|You find a mint!",
+                          "|2|You eat it and you seem to notice your fresh breath.",
+                          "|2|(+1 charm)"});
+      p.charm = add_clamped(p.charm, 1);
+      break;
+    case 9:  // 91-100, found child
+      print_lines(visit, {"|10|You find a child!", "|2|Some child is standing next to you.",
+                          "|2|You wonder where this child came from but when you ask him",
+                          "|2|you calls you dad.  You decide to take him with you."});
+      p.children = add_clamped(p.children, 1);
+      break;
+    case 10:  // 101-110, scroll
+      print_lines(visit, {"|10|You notice a small scroll!", "|10|You pick it up and you read it."});
+      print(visit, female ? "|10|The scroll is a love letter to seth able."
+                          : "|10|The scroll is a love letter to violet.");
+      print(visit, "|10|You learn a lot from the letter and you feel as though");
+      if (female) {
+        print_lines(visit, {"|10|you should see seth able.",
+                            "|2|(You may see seth able agian if you have already before.)"});
+      } else {
+        print_lines(visit, {"|10|you should see violet.",
+                            "|2|(You may see violet agian if you have already before.)"});
+      }
+      p.partner_visit = 0;
+      break;
+    case 11:  // 111-120, pouch
+      print_lines(visit, {"|10|You find a pouch!", "|2|You look inside and find 10 gems."});
+      p.gems = add_clamped(p.gems, 10);
+      break;
+    case 12:  // 121-130, love letter
+      print_lines(visit, {"|10|You find a love letter!",
+                          "|2|You read it and learn a lot about flirting.",
+                          "|2|(You may send a love letter agian today if you have already.)"});
+      p.love_letter = 0;
+      break;
+    case 13:  // 131-140, book
+      print_lines(visit, {"|13|You find a book!",
+                          "|2|You read the book and you learn about skill training.",
+                          "|2|(You may see your master agian if you have already.)"});
+      p.master_visit = 0;
+      break;
+    case 14:  // 141-150, funny feeling
+      print(visit, "|13|You get this funny feeling that something weird might happen.");
+      p.weird_event = 5;
+      break;
+    case 15:  // 151-160, slapped
+      print(visit, female ? "|10|You get slaped in the face by some man!"
+                          : "|10|You get slaped in the face by some girl!");
+      print_lines(visit, {"|2|You wonder what you did to desirve that but you just forget it.",
+                          "|2|(-3 charm)"});
+      p.charm = add_clamped(p.charm, -3);
+      break;
+    case 16:  // 161-170, cracked head
+      print_lines(visit, {"|13|You trip and crack your head in!",
+                          "|2|You pick yourself up and stubble away."});
+      p.hit_points = 1;
+      break;
+    case 17:  // 171-180, spoon
+      print(visit, "|13|You find a spoon!");
+      break;
+    case 18:  // 181-190, stalked
+      print(visit, "|13|You have this funny feeling you are being stalked.");
+      break;
+    case 19:  // 191-200, light fixture
+      print_lines(visit, {"|10|You bash your head into the light fixture!",
+                          "|2|You curse and then walk on."});
+      igm::news_entry(visit.door,
+                      "`5" + events::news_name(visit) + "`5 bashed his head in at the Velvet Moth!");
+      print(visit, "|2|(-2 strength)");
+      p.attack = add_clamped(p.attack, -2);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool event_happens(int32_t first_draw, int chance) {
+  return round_even(static_cast<double>(first_draw) / 10.0) <= chance;
+}
+
+void run_event(Visit& visit, int number, std::string_view lead_in) {
+  print(visit, "");
+  print(visit, "|10|" + std::string(lead_in));
+  press_enter_pause(visit, "10");
+  print(visit, "|13|Special Event:");
+  print(visit, "|7|--------------");
+
+  const int block = (number - 1) / 10;
+  switch (block) {
+    case 0:
+      events::punch_and_brawl(visit);
+      return;  // the brawl has had the last word
+    case 1:
+      events::wishing_well(visit);
+      break;
+    case 2:
+      events::tripped(visit);
+      break;
+    case 3:
+      events::new_love(visit);
+      break;
+    case 6:
+      events::number_guessing_man(visit);
+      break;
+    case 8:
+      events::mug_of_mixture(visit);
+      break;
+    default:
+      plain_event(visit, block);
+      break;
+  }
+  press_enter_pause(visit, "10");
+}
+
+void special_event_check(Visit& visit, std::string_view lead_in, int chance) {
+  const int32_t first_draw = random_integer(visit.door, 1, 1000);
+  if (!event_happens(first_draw, chance)) {
+    visit.event_flag = 0;
+    return;
+  }
+  DailyRecord& daily = visit.daily;
+  if (daily.events_today == daily.event_allowance) {
+    visit.event_flag = 0;
+    return;
+  }
+  visit.event_flag = 1;
+  daily.events_today = add_clamped(daily.events_today, 1);
+  run_event(visit, random_integer(visit.door, 1, 200), lead_in);
+}
 
 }  // namespace vmoth

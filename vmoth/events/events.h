@@ -1,6 +1,7 @@
 // The special events that can interrupt nearly every choice in the bar.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "vmoth/visit.h"
@@ -11,5 +12,15 @@ namespace vmoth {
 // and one of twenty events; sets visit.event_flag to 1 when an event took
 // place, else 0. Event 1-10 runs a brawl, which can end the visit.
 void special_event_check(Visit& visit, std::string_view lead_in, int chance);
+
+// The check's decision on its first draw (1-1000): the draw divided by 10,
+// a half going to the even neighbour, must not exceed `chance`.
+bool event_happens(int32_t first_draw, int chance);
+
+// Shows `lead_in` and the event of `number` (1-200) as the check does once
+// it has decided and drawn the number. Leaves the event flag and
+// events_today alone. The check's own second half, and the seam by which
+// tests force an event.
+void run_event(Visit& visit, int number, std::string_view lead_in = {});
 
 }  // namespace vmoth
