@@ -3,7 +3,7 @@
 # in this terminal, as LORD would start the door on node ${NODE:-1}.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$here/build}
+build=${BUILD:-$here/build-demo}
 node=${NODE:-1}
 place=${DEMO_DIR:-$here/demo}
 
