@@ -8,16 +8,23 @@ std::string ansi_colour_sequence(ColourState& state, int f, int b, int k) {
   static constexpr const char* kForeground[8] = {"30m", "34m", "32m", "36m",
                                                  "31m", "35m", "33m", "37m"};
   std::string s = "\x1b[";
+  bool reset = false;  // a "0;" went out: the terminal is back to grey on black
   if (k != state.sent_blink) {
     s += k == 1 ? "0;5;" : "0;";
     state.sent_blink = k;
+    reset = true;
   }
   if (f >= 8) {
     s += "1;";
-  } else if (s.find("0;") == std::string::npos) {
+  } else if (!reset) {
     s += "0;";
+    reset = true;
+    // The reset has just switched blinking off again.
+    if (k == 1) s += "5;";
   }
-  if (b != state.sent_background) {
+  // After a reset an unchanged background would be lost, so it is given
+  // again.
+  if (b != state.sent_background || (reset && b != 0)) {
     if (b >= 0 && b <= 7) s += kBackground[b];
     state.sent_background = b;
   }

@@ -32,6 +32,14 @@ void sysop_key(Door& door, int code) {
   }
 }
 
+// Drops one key the sysop typed ahead. Only a console with a keyboard
+// descriptor can hold such a key: one without (headless, or keys produced
+// on demand) has none waiting, and asking it would take the key that is
+// meant for this read.
+void discard_local_key(Door& door) {
+  if (door.console().input_fd() >= 0) door.console().read_key();
+}
+
 }  // namespace
 
 void drain_serial_input(Door& door, std::string& text) {
@@ -42,11 +50,13 @@ void drain_serial_input(Door& door, std::string& text) {
 
 std::string hotkey_read(Door& door) {
   set_colour(door, door.colour.foreground, door.colour.background, 0);
-  door.console().read_key();  // one waiting local key is dropped
+  discard_local_key(door);
   std::string typed_ahead;
   drain_serial_input(door, typed_ahead);
 
-  const int16_t start = door.settings.minutes_left;
+  // The keyboard time-out measures what the clock took since the read
+  // began; what the sysop gave or took with F1 and F2 moves it along.
+  int start = door.settings.minutes_left;
   while (true) {
     status_line(door);
     minutes_left_update(door);
@@ -70,7 +80,10 @@ std::string hotkey_read(Door& door) {
     if (key.size() == 1 && first >= ' ' && first <= 'z') return key;
     if (key == "\r" || key == "\r\n") return "";
     if (key == "\b") return key;
-    if (!from_caller) sysop_key(door, static_cast<unsigned char>(key.back()));
+    if (from_caller) continue;
+    const int before = door.settings.minutes_left;
+    sysop_key(door, static_cast<unsigned char>(key.back()));
+    start += door.settings.minutes_left - before;
   }
 }
 
@@ -79,7 +92,7 @@ std::string line_input(Door& door, std::string_view lead) {
   drain_serial_input(door, line);
   line.clear();  // whatever the caller typed ahead is dropped
   door.screen.set_cursor_visible(true);
-  door.console().read_key();
+  discard_local_key(door);
   print_colour(door, 0, 0, 0, lead, false);
   while (true) {
     const std::string key = hotkey_read(door);

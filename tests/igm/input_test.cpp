@@ -1,0 +1,318 @@
+#include "igm/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "igm/door.h"
+#include "igm/output.h"
+#include "igm/text.h"
+#include "tests/support/install.h"
+
+namespace igm {
+namespace {
+
+using testing_support::crlf_lines;
+using testing_support::Harness;
+
+const std::string kF1("\0;", 2), kF2("\0<", 2), kF3("\0=", 2), kF4("\0>", 2);
+
+std::unique_ptr<Door> local_door(Harness& h) {
+  auto door = h.make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  return door;
+}
+
+// A caller on comm port 1 whose terminal answers the ANSI probe. Bytes
+// from the caller are scripted after start-up, behind a pause, so that
+// they arrive while a read waits.
+std::unique_ptr<Door> remote_door(Harness& h) {
+  h.install.write("LORD/INFO.1",
+                  crlf_lines({"0", "3", "NO", "FAIRY NO", "60", "Grimwald", "John Smith",
+                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
+  h.link.incoming.key("\x1b[1;1R");
+  return local_door(h);
+}
+
+// Line `n` (1-based) of the node file as it is on disk.
+std::string node_file_line(Harness& h, size_t n) {
+  const std::string all = h.install.read("LORD/INFO.1");
+  size_t at = 0;
+  for (size_t i = 1; i < n; ++i) at = all.find("\r\n", at) + 2;
+  return all.substr(at, all.find("\r\n", at) - at);
+}
+
+TEST(HotkeyRead, LocalKeys) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string result;
+  };
+  const Case cases[] = {
+      {{"a"}, "a"},   {{" "}, " "},
+      {{"z"}, "z"},   {{";"}, ";"},  // the printable key, not F1
+      {{"\r"}, ""},   {{"\r\n"}, ""},
+      {{"\b"}, "\b"}, {{"{", "~", "\x1b", "\t", "\x7f", std::string("\0H", 2), "q"}, "q"},
+  };
+  Harness h;
+  auto door = local_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    for (const Case& c : cases) {
+      for (const std::string& k : c.keys) h.console.script.key(k);
+      EXPECT_EQ(c.result, hotkey_read(*door)) << testing::PrintToString(c.keys.front());
+    }
+    EXPECT_EQ(60, door->settings.minutes_left);
+    door->exit(1);
+  }));
+}
+
+TEST(HotkeyRead, ScriptedKeysAreNotTypeAhead) {
+  Harness h;
+  auto door = local_door(h);
+  h.console.script.keys("LR");
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    EXPECT_EQ("L", hotkey_read(*door));
+    EXPECT_EQ("R", hotkey_read(*door));
+    door->exit(1);
+  }));
+}
+
+TEST(HotkeyRead, CallerBytesAreNeverSysopKeys) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.incoming.pause(1);
+    h.link.incoming.key("{~\x7f\x1b\t\x01z");
+    EXPECT_EQ("z", hotkey_read(*door));
+    for (const std::string& k : {kF1, kF2, kF3, kF4}) {
+      h.link.incoming.pause(1);
+      h.link.incoming.key(k);
+      EXPECT_EQ(k.substr(1), hotkey_read(*door));
+    }
+    h.link.incoming.pause(1);
+    h.link.incoming.key("\r");
+    EXPECT_EQ("", hotkey_read(*door));
+    h.link.incoming.pause(1);
+    h.link.incoming.key("\b");
+    EXPECT_EQ("\b", hotkey_read(*door));
+    EXPECT_EQ(60, door->settings.minutes_left);
+    door->exit(1);
+  }));
+}
+
+TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.incoming.key("a");
+    h.link.incoming.pause(1);
+    h.link.incoming.key("b");
+    EXPECT_EQ("b", hotkey_read(*door));
+    door->exit(1);
+  }));
+}
+
+TEST(HotkeyRead, WaitsInPollAboutOnceASecond) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.incoming.pause(60000);
+    h.link.incoming.key("k");
+    const int waits = h.clock.waits;
+    EXPECT_EQ("k", hotkey_read(*door));
+    EXPECT_NEAR(60, h.clock.waits - waits, 1);
+    door->exit(1);
+  }));
+}
+
+TEST(SysopKeys, F1AndF2ChangeTheMinutesWithinLimits) {
+  struct Case {
+    int16_t before;
+    std::string key;
+    int16_t after;
+  };
+  const Case cases[] = {
+      {60, kF1, 65}, {998, kF1, 999}, {994, kF1, 999}, {993, kF1, 998}, {60, kF2, 55}, {8, kF2, 3},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    auto door = local_door(h);
+    EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+      door->start_up();
+      door->settings.minutes_left = c.before;
+      h.console.script.key(c.key);
+      h.console.script.key("x");
+      EXPECT_EQ("x", hotkey_read(*door));
+      EXPECT_EQ(c.after, door->settings.minutes_left) << c.before;
+      door->exit(1);
+    }));
+  }
+}
+
+// The keyboard time-out counts the caller's idle minutes, not the sysop's
+// gifts: F1 does not lengthen it, F2 does not trip it.
+TEST(SysopKeys, F1AndF2LeaveTheKeyboardTimeOutAlone) {
+  for (const std::string& key : {kF1, kF2}) {
+    Harness h;
+    auto door = local_door(h);
+    h.console.script.key(key);
+    EXPECT_EQ(kExitFatal, h.run(*door, [&] {
+      door->start_up();
+      h.clock.set(2026, 12, 21, 10, 0, 59);
+      hotkey_read(*door);
+    }));
+    EXPECT_EQ("12-21-2026-10:03:00KeyBoard TimeOut! Terminating ...\r\n",
+              h.install.read("VMOTH/ZOZORI.ERR"))
+        << testing::PrintToString(key);
+    EXPECT_EQ(key == kF1 ? "62" : "52", node_file_line(h, 5));
+  }
+}
+
+TEST(SysopKeys, F2DownToOneMinuteExpiresTheTime) {
+  Harness h;
+  auto door = local_door(h);
+  h.console.script.key(kF2);
+  h.console.script.key("x");
+  const int status = h.run(*door, [&] {
+    door->start_up();
+    door->settings.minutes_left = 6;
+    hotkey_read(*door);
+  });
+  EXPECT_EQ(kExitFatal, status);
+  EXPECT_NE(std::string::npos, h.console.all_frames().find("Time expired! Terminating ..."));
+  EXPECT_EQ("1", node_file_line(h, 5));
+}
+
+TEST(SysopKeys, F3ReturnsToLordWithTheRecordSaved) {
+  Harness h;
+  auto door = local_door(h);
+  h.console.script.key(kF1);
+  h.console.script.key(kF3);
+  const int status = h.run(*door, [&] {
+    door->start_up();
+    hotkey_read(*door);
+  });
+  EXPECT_EQ(kExitNormal, status);
+  EXPECT_NE(std::string::npos, h.console.all_frames().find("The SysOp is Returning you to LORD!!"));
+  EXPECT_EQ(2000, h.clock.sleeps.back());
+  EXPECT_EQ("65", node_file_line(h, 5));
+}
+
+TEST(SysopKeys, F4LowersDtrAndSaves) {
+  Harness h;
+  auto door = remote_door(h);
+  h.console.script.key(kF1);
+  h.console.script.key(kF4);
+  const int status = h.run(*door, [&] {
+    door->start_up();
+    hotkey_read(*door);
+  });
+  EXPECT_EQ(kExitNormal, status);
+  EXPECT_EQ(std::vector<int>{0}, h.link.dtr_calls);
+  EXPECT_EQ(1, h.link.closes);
+  EXPECT_EQ("65", node_file_line(h, 5));
+}
+
+TEST(HotkeyRead, LostCarrierEndsTheWait) {
+  Harness h;
+  auto door = remote_door(h);
+  const int status = h.run(*door, [&] {
+    door->start_up();
+    h.link.lost = true;
+    hotkey_read(*door);
+  });
+  EXPECT_EQ(kExitFatal, status);
+  EXPECT_NE(std::string::npos,
+            h.install.read("VMOTH/ZOZORI.ERR").find("Carrier Lost!!, Terminating..."));
+}
+
+TEST(LineInput, EchoesAndEditsWithBackspace) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string line, echoed;
+  };
+  const Case cases[] = {
+      {{"1", "2", "\b", "3", "\r"}, "13", "12\b \b3\r\n"},
+      {{"\b", "\r"}, "", "\r\n"},
+      {{"a", "\b", "\b", "b", "\r"}, "b", "a\b \bb\r\n"},
+      {{" ", "x", "{", "\r"}, " x", " x\r\n"},
+  };
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    for (const Case& c : cases) {
+      clear_screen(*door);
+      h.link.sent.clear();
+      for (const std::string& k : c.keys) h.console.script.key(k);
+      EXPECT_EQ(c.line, line_input(*door, "Amount: "));
+      // Each read sets the colour again; leave those sequences out.
+      std::string echoed = h.link.sent;
+      for (size_t at; (at = echoed.find("\x1b[0;36m")) != std::string::npos;) echoed.erase(at, 7);
+      EXPECT_EQ("Amount: " + c.echoed, echoed);
+      EXPECT_EQ(trim_right("Amount: " + c.line), door->screen.row_text(1));
+      EXPECT_FALSE(door->screen.cursor_visible());
+    }
+    door->exit(1);
+  }));
+}
+
+TEST(LineInput, TakesKeysFromBothSidesAndDropsTypeAhead) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.incoming.key("junk");
+    h.link.incoming.pause(1);
+    h.link.incoming.key("b");
+    h.link.incoming.pause(1);
+    h.link.incoming.key("\r");
+    h.console.script.key("a");
+    EXPECT_EQ("ab", line_input(*door, ""));
+    door->exit(1);
+  }));
+}
+
+TEST(Prompts, MoreAndKeyPromptKeepTheColour) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.sent.clear();
+    h.console.script.key("x");
+    more_prompt(*door);
+    EXPECT_EQ("\x1b[1;37m<More>\x1b[0;36m\x1b[0;36m", h.link.sent);
+
+    h.link.sent.clear();
+    h.console.script.key("y");
+    key_prompt(*door);
+    EXPECT_EQ(" \r\n\x1b[1;37mPress a key ...\r\n\x1b[0;36m\x1b[0;36m", h.link.sent);
+    EXPECT_EQ(3, door->colour.foreground);
+    EXPECT_TRUE(h.console.script.empty());  // both keys were taken
+    door->exit(1);
+  }));
+}
+
+TEST(DrainSerialInput, TakesEverythingThatWaits) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.incoming.key("abc");
+    h.link.incoming.key("\x01\xff");
+    h.link.incoming.pause(1);
+    h.link.incoming.key("late");
+    std::string text = "x";
+    drain_serial_input(*door, text);
+    EXPECT_EQ("xabc\x01\xff", text);
+    door->exit(1);
+  }));
+}
+
+}  // namespace
+}  // namespace igm

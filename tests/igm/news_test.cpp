@@ -1,0 +1,183 @@
+#include "igm/news.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "igm/door.h"
+#include "tests/support/install.h"
+
+namespace igm {
+namespace {
+
+using testing_support::crlf_lines;
+using testing_support::Harness;
+
+const std::string kSeparator = "`." + std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-";
+
+// A caller on comm port 1 whose terminal answers the ANSI probe.
+std::unique_ptr<Door> remote_door(Harness& h) {
+  h.install.write("LORD/INFO.1",
+                  crlf_lines({"0", "3", "NO", "FAIRY NO", "60", "Grimwald", "John Smith",
+                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
+  h.link.incoming.key("\x1b[1;1R");
+  auto door = h.make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  return door;
+}
+
+TEST(NewsEntry, SeparatorLine) {
+  EXPECT_EQ(55u, kSeparator.size());
+  EXPECT_EQ(kSeparator, news_separator());
+}
+
+TEST(NewsEntry, NonEmptyLinesThenTheSeparator) {
+  Harness h;
+  h.install.write("LORD/LOGNOW.TXT", "earlier news\r\n");
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    news_entry(*door, "`%Grimwald`5 died of urine drinking at the Velvet Moth!");
+    news_entry(*door, "first", "", "third", "");
+    door->exit(1);
+  }));
+  EXPECT_EQ("earlier news\r\n`%Grimwald`5 died of urine drinking at the Velvet Moth!\r\n" +
+                kSeparator + "\r\nfirst\r\nthird\r\n" + kSeparator + "\r\n",
+            h.install.read("LORD/LOGNOW.TXT"));
+}
+
+TEST(NewsEntry, MissingFileIsCreatedAndABusyOneWaitedFor) {
+  Harness h;
+  h.install.remove("LORD/LOGNOW.TXT");
+  int refusals = 2;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    if (call == "open" && path.ends_with("LOGNOW.TXT") && refusals > 0) {
+      --refusals;
+      return -EACCES;
+    }
+    return 0;
+  };
+  auto door = h.make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    const int64_t slept = h.clock.slept_ms;
+    news_entry(*door, "news");
+    EXPECT_EQ(2000, h.clock.slept_ms - slept);
+    EXPECT_EQ(0, door->retry_count);
+    door->exit(1);
+  }));
+  EXPECT_EQ("news\r\n" + kSeparator + "\r\n", h.install.read("LORD/LOGNOW.TXT"));
+}
+
+struct ChoiceCase {
+  bool rip, ansi;
+  const char* present;  // which forms exist: R, C, B
+  const char* shown;    // the form whose line is shown, "" for none
+};
+
+TEST(ShowDisplayFile, ChoosesTheFormByMode) {
+  const ChoiceCase cases[] = {
+      {true, true, "RCB", "RIP"}, {true, true, "CB", "CLR"},  {false, false, "RCB", "BBS"},
+      {true, false, "CB", "BBS"}, {false, true, "RB", "BBS"}, {false, true, "RCB", "CLR"},
+      {true, true, "B", "BBS"},   {false, false, "RC", ""},
+  };
+  for (const ChoiceCase& c : cases) {
+    Harness h;
+    for (const char* form : {"RIP", "CLR", "BBS"}) {
+      if (std::string(c.present).find(form[0]) != std::string::npos) {
+        h.install.write("VMOTH/TESTSCR." + std::string(form), std::string("form ") + form + "\r\n");
+      }
+    }
+    auto door = remote_door(h);
+    EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+      door->start_up();
+      door->settings.rip = c.rip;
+      door->settings.ansi = c.ansi;
+      h.link.sent.clear();
+      const bool found = show_display_file(*door, "TESTSCR");
+      const std::string where =
+          std::string(c.present) + (c.rip ? " rip" : "") + (c.ansi ? " ansi" : "");
+      EXPECT_EQ(*c.shown != 0, found) << where;
+      const std::string closing = c.ansi ? "\x1b[0;36m" : "";
+      EXPECT_EQ(*c.shown ? "form " + std::string(c.shown) + "\r\n" + closing : closing, h.link.sent)
+          << where;
+      door->exit(1);
+    }));
+  }
+}
+
+TEST(ShowDisplayFile, BbsLinesTranslateBackticksAndEndInCrLf) {
+  for (bool ansi : {true, false}) {
+    Harness h;
+    h.install.write("VMOTH/BOARD.BBS", "`2Hello `%there\r\nplain |10| line\r\n\r\nlast");
+    auto door = remote_door(h);
+    EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+      door->start_up();
+      door->settings.ansi = ansi;
+      h.link.sent.clear();
+      EXPECT_TRUE(show_display_file(*door, "board"));
+      EXPECT_EQ(
+          ansi ? "\x1b[0;32mHello \x1b[1;37mthere\x1b[0;36m\r\nplain |10| line\r\n \r\nlast\r\n"
+                 "\x1b[0;36m"
+               : "Hello there\r\nplain |10| line\r\n \r\nlast\r\n",
+          h.link.sent);
+      EXPECT_EQ("Hello there", door->screen.row_text(1));
+      EXPECT_EQ("last", door->screen.row_text(4));
+      door->exit(1);
+    }));
+  }
+}
+
+TEST(ShowDisplayFile, ClrSequencesReachBothScreens) {
+  Harness h;
+  h.install.write("VMOTH/ART.CLR", "\x1b[1;31mRed\x1b[0;44;37mOn blue\r\n");
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    door->screen.echo("old text");
+    h.link.sent.clear();
+    EXPECT_TRUE(show_display_file(*door, "ART", true));
+    EXPECT_EQ("\x1b[2J\x1b[1;31mRed\x1b[0;44;37mOn blue\r\n\x1b[0;36m", h.link.sent);
+    EXPECT_EQ("RedOn blue", door->screen.row_text(1));
+    EXPECT_EQ(0x0C, door->screen.cell(1, 1).attr);
+    EXPECT_EQ(0x17, door->screen.cell(1, 4).attr);
+    // The colour is set back afterwards, on the local screen too.
+    EXPECT_EQ(0x03, door->screen.attribute());
+    door->exit(1);
+  }));
+}
+
+TEST(ShowDisplayFile, MissingFileIsReportedAndShowsNothing) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    door->screen.echo("kept");
+    h.link.sent.clear();
+    EXPECT_FALSE(show_display_file(*door, "NOSUCH", true));
+    EXPECT_FALSE(show_display_file(*door, "NOSUCH.TXT"));
+    EXPECT_EQ("\x1b[0;36m\x1b[0;36m", h.link.sent);  // only the colour, again
+    EXPECT_EQ("kept", door->screen.row_text(1));
+    door->exit(1);
+  }));
+}
+
+TEST(ShowDisplayFile, ANameWithADotIsUsedAsItIs) {
+  Harness h;
+  h.install.write("VMOTH/MAINSCR.RIP", "!|rip script\r\n");
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    door->settings.rip = false;
+    door->settings.ansi = false;
+    h.link.sent.clear();
+    EXPECT_TRUE(show_display_file(*door, "mainscr.rip"));
+    EXPECT_EQ("!|rip script\r\n", h.link.sent);
+    door->exit(1);
+  }));
+}
+
+}  // namespace
+}  // namespace igm
