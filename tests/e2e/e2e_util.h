@@ -262,7 +262,8 @@ inline void start_on(Door& door, const std::string& binary, const Installation& 
 // sees, all of it kept in `seen`.
 class Far {
  public:
-  explicit Far(int fd) : fd_(fd) {}
+  // The door must not inherit our side: it would hold the line up.
+  explicit Far(int fd) : fd_(fd) { fcntl(fd_, F_SETFD, FD_CLOEXEC); }
   ~Far() { hang_up(); }
   Far(const Far&) = delete;
   Far& operator=(const Far&) = delete;
