@@ -1,5 +1,6 @@
 #include "igm/errors.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "igm/door.h"
@@ -32,13 +33,19 @@ void error_trap(Door& door, int number) {
 }
 
 void with_retry(Door& door, const std::function<void()>& operation) {
+  int waited = door.retry_count;
   while (true) {
     try {
       operation();
       door.retry_count = 0;
       return;
     } catch (const RuntimeError& e) {
+      // A shared open inside the operation that succeeded before the
+      // failure (a write to a full disk) set the count back to 0; the
+      // operation's own failures still count, or it would be tried forever.
+      door.retry_count = std::max(door.retry_count, waited);
       error_trap(door, e.number());
+      waited = door.retry_count;
     }
   }
 }

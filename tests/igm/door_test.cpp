@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -218,6 +221,97 @@ TEST_F(DoorRunNode12, TwoDigitNodeNamesBothNodeFiles) {
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
   EXPECT_EQ(h.install.read("LORD/INFO.12"), node_before);
   EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.12"));
+}
+
+// -- A read-only or full disk while the run is written back. --
+
+struct WriteBackFault {
+  const char* name;
+  const char* call;
+  const char* file;  // the host file the call fails on, in LORD/
+  int error;
+  const char* message;
+  bool player_saved;  // the record was written whole before the fault
+};
+
+class WriteBack : public DoorRun, public ::testing::WithParamInterface<WriteBackFault> {};
+
+TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
+  const WriteBackFault& c = GetParam();
+  const std::string target = h.install.lord_dir + "/" + c.file;
+  std::array<uint8_t, igm::kPlayerRecordSize> new_record{};
+  size_t sleeps_before = 0;
+  const int status = start_and_exit(1, [&] {
+    door->player.gold += 1000;
+    door->settings.minutes_left = 7;
+    new_record = igm::encode_player(door->player);
+    sleeps_before = h.clock.sleeps.size();
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      return call == c.call && path == target ? -c.error : 0;
+    };
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  expect_logged("VMOTH", c.message);
+  EXPECT_NE(h.console.all_frames().find(c.message), std::string::npos);
+
+  // Six waits of a second, then the stop's own second.
+  const std::vector<int> waits(h.clock.sleeps.begin() + static_cast<long>(sleeps_before),
+                               h.clock.sleeps.end());
+  EXPECT_EQ(waits, std::vector<int>(7, 1000));
+
+  std::string saved = player_before;
+  saved.replace(0, new_record.size(), reinterpret_cast<const char*>(new_record.data()),
+                new_record.size());
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), c.player_saved ? saved : player_before);
+  EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteBack,
+    ::testing::Values(
+        WriteBackFault{"player_open_refused", "open", "PLAYER.DAT", EACCES,
+                       "File access error #70", false},
+        WriteBackFault{"player_pwrite_read_only", "pwrite", "PLAYER.DAT", EACCES,
+                       "File access error #70", false},
+        WriteBackFault{"player_pwrite_full", "pwrite", "PLAYER.DAT", ENOSPC,
+                       "File access error #75", false},
+        WriteBackFault{"player_fsync_full", "fsync", "PLAYER.DAT", ENOSPC,
+                       "File access error #75", true},
+        WriteBackFault{"node_temp_open_refused", "open", "INFO$$$$.1", EACCES,
+                       "File access error #70", true},
+        WriteBackFault{"node_temp_write_full", "write", "INFO$$$$.1", ENOSPC,
+                       "File access error #75", true},
+        WriteBackFault{"node_temp_fsync_full", "fsync", "INFO$$$$.1", ENOSPC,
+                       "File access error #75", true},
+        WriteBackFault{"node_rename_refused", "rename", "INFO.1", EACCES,
+                       "File access error #70", true},
+        WriteBackFault{"node_rename_full", "rename", "INFO.1", ENOSPC, "File access error #75",
+                       true}),
+    [](const ::testing::TestParamInfo<WriteBackFault>& param) { return param.param.name; });
+
+TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
+  const std::string target = h.install.lord_dir + "/PLAYER.DAT";
+  int refusals = 0;
+  const int status = start_and_exit(1, [&] {
+    door->player.gems = 99;
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      return call == "pwrite" && path == target && refusals++ < 2 ? -EACCES : 0;
+    };
+  });
+  EXPECT_EQ(status, igm::kExitNormal);
+  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(igm::decode_player([&] {
+              std::array<uint8_t, igm::kPlayerRecordSize> b{};
+              const std::string file = h.install.read("LORD/PLAYER.DAT");
+              std::copy_n(file.begin(), b.size(), b.begin());
+              return b;
+            }())
+                .gems,
+            99);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")).size(), 14u);
+  EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
 }
 
 // -- The failure table of the start-up. --
