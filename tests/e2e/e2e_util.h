@@ -222,6 +222,11 @@ namespace detail {
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  // A door starts as a BBS starts it: default signal actions, none blocked.
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (chdir(cwd.c_str()) == 0) execve(binary.c_str(), argv.data(), envp.data());
   _exit(127);
 }
@@ -263,8 +268,16 @@ inline void start_on(Door& door, const std::string& binary, const Installation& 
 class Far {
  public:
   // The door must not inherit our side: it would hold the line up.
-  explicit Far(int fd) : fd_(fd) { fcntl(fd_, F_SETFD, FD_CLOEXEC); }
-  ~Far() { hang_up(); }
+  explicit Far(int fd) : Far(fd, fd) {}
+  // Two one-way descriptors, as with a pair of pipes.
+  Far(int read_fd, int write_fd) : fd_(read_fd), write_fd_(write_fd) {
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    fcntl(write_fd_, F_SETFD, FD_CLOEXEC);
+  }
+  ~Far() {
+    hang_up();
+    if (fd_ >= 0) ::close(fd_);
+  }
   Far(const Far&) = delete;
   Far& operator=(const Far&) = delete;
 
@@ -317,8 +330,8 @@ class Far {
   }
 
   void send(const std::string& bytes) {
-    if (fd_ >= 0) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (write_fd_ >= 0) {
+      const ssize_t n = ::write(write_fd_, bytes.data(), bytes.size());
       (void)n;
     }
   }
@@ -332,13 +345,17 @@ class Far {
     send(key);
   }
 
+  // Closes our side; with two descriptors only the one towards the door,
+  // so that what it still writes can be read.
   void hang_up() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (write_fd_ >= 0) ::close(write_fd_);
+    if (fd_ == write_fd_) fd_ = -1;
+    write_fd_ = -1;
   }
 
  private:
   int fd_;
+  int write_fd_;
   std::size_t mark_ = 0;
 };
 
