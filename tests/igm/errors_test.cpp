@@ -1,0 +1,244 @@
+// The error trap's wait-and-retry, fatal stop and the error log, driven
+// through an opened door on the sample installation with a fake clock.
+#include "igm/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "igm/clock.h"
+#include "igm/door.h"
+#include "igm/text.h"
+#include "tests/support/install.h"
+
+namespace {
+
+using testing_support::crlf_lines;
+using testing_support::Harness;
+
+constexpr const char* kNotify = "Program ERROR, please notify the SysOp ...";
+
+class OpenDoor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prepare();
+    door = h.make_door();
+    door->set_game("The Velvet Moth", " v1.5");
+    ASSERT_EQ(h.run(*door, [&] { door->start_up(); }), -1);
+    player_before = h.install.read("LORD/PLAYER.DAT");
+    node_before = h.install.read("LORD/INFO.1");
+    sleeps_before = h.clock.sleeps.size();
+  }
+  virtual void prepare() {}
+
+  // Runs `body` on the open door; the exit status, -1 if the run went on.
+  int run(const std::function<void()>& body) { return h.run(*door, body); }
+
+  std::vector<int> sleeps_since_start() const {
+    return {h.clock.sleeps.begin() + static_cast<long>(sleeps_before), h.clock.sleeps.end()};
+  }
+
+  // Refuses the open of a file named `name` `times` times with `error`,
+  // noting row 25 of the local screen at every try.
+  void refuse_open(const std::string& name, int times, int error) {
+    h.fs.rule = [this, name, times, error](const std::string& call, const std::string& path) {
+      if (call != "open" || !path.ends_with(name)) return 0;
+      row25.push_back(door->screen.row_text(25));
+      return tries++ < times ? -error : 0;
+    };
+  }
+
+  Harness h;
+  std::unique_ptr<igm::Door> door;
+  std::string player_before, node_before;
+  size_t sleeps_before = 0;
+  std::vector<std::string> row25;
+  int tries = 0;
+};
+
+TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
+  refuse_open("/LORD/LOGNOW.TXT", 3, EACCES);
+  door->retry_count = 0;
+  igm::DosFile f;
+  EXPECT_EQ(run([&] { f = igm::shared_open(*door, "c:\\lord\\lognow.txt", igm::OpenMode::kInput); }),
+            -1);
+  EXPECT_TRUE(f.is_open());
+  EXPECT_EQ(tries, 4);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>(3, 1000));
+  ASSERT_EQ(row25.size(), 4u);
+  EXPECT_EQ(row25[1], "Waiting for file access # 1 (70)");
+  EXPECT_EQ(row25[2], "Waiting for file access # 2 (70)");
+  EXPECT_EQ(row25[3], "Waiting for file access # 3 (70)");
+  EXPECT_EQ(door->retry_count, 0);
+  // Black on white across the whole row, for the sysop's eyes only.
+  EXPECT_EQ(door->screen.cell(25, 1).attr, 0x70);
+  EXPECT_EQ(door->screen.cell(25, 80).attr, 0x70);
+  EXPECT_NE(h.console.all_frames().find("Waiting for file access # 3 (70)"), std::string::npos);
+  EXPECT_TRUE(h.link.sent.empty());
+}
+
+TEST_F(OpenDoor, SeventhRefusalEndsTheRunWithoutSaving) {
+  refuse_open("/LORD/LOGNOW.TXT", 1000, EACCES);
+  door->player.gold = 1;
+  const int status =
+      run([&] { igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kAppend); });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(tries, 7);
+  EXPECT_EQ(row25.back(), "Waiting for file access # 6 (70)");
+  // Six waits, then the second the stop shows its message.
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #70\r\n");
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+  EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+}
+
+TEST_F(OpenDoor, MissingInputFileWaitsForFiftyThreeThenStops) {
+  const int status =
+      run([&] { igm::shared_open(*door, "C:\\LORD\\NOFILE.TXT", igm::OpenMode::kInput); });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #53\r\n");
+}
+
+TEST_F(OpenDoor, OperationFailingAfterItsOpenStillEndsAtTheSeventhTry) {
+  int attempts = 0;
+  const int status = run([&] {
+    igm::with_retry(*door, [&] {
+      ++attempts;
+      igm::DosFile f = igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kInput);
+      throw igm::RuntimeError(igm::kPathFileAccessError);
+    });
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(attempts, 7);
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #75\r\n");
+}
+
+TEST_F(OpenDoor, RetriedOperationThatSucceedsSetsTheCountBack) {
+  int attempts = 0;
+  EXPECT_EQ(run([&] {
+              igm::with_retry(*door, [&] {
+                if (++attempts < 3) throw igm::RuntimeError(igm::kPermissionDenied);
+              });
+            }),
+            -1);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>(2, 1000));
+}
+
+TEST_F(OpenDoor, OtherErrorNumbersStopAtOnceAsProgramErrors) {
+  door->retry_count = 0;
+  const int status = run([&] { igm::error_trap(*door, 6); });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>{1000});  // the stop's second alone
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "Program error #6, Terminating...\r\n");
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+}
+
+TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
+  h.clock.set(2026, 12, 24, 22, 5, 13);
+  door->settings.minutes_left = 33;
+  h.install.write("VMOTH/ZOZORI.ERR", "an older line\r\n");
+  const int status = run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", 1); });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(h.install.read("VMOTH/ZOZORI.ERR"),
+            "an older line\r\n12-24-2026-22:05:13Carrier Lost!!, Terminating...\r\n");
+  ASSERT_FALSE(h.console.tones.empty());
+  EXPECT_EQ(h.console.tones.back(), std::make_pair(3000, 18));
+  EXPECT_NE(h.console.all_frames().find("Carrier Lost!!, Terminating..."), std::string::npos);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+  EXPECT_NE(h.install.read("LORD/INFO.1").find("\r\n33\r\n"), std::string::npos);
+  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+}
+
+TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
+  refuse_open("ZOZORI.ERR", 2, EAGAIN);
+  const int status = run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(tries, 3);
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "Time Expired!!, Terminating...\r\n");
+}
+
+// The log goes to the log directory only when its marker is there.
+class LogDirectory : public OpenDoor {
+ protected:
+  void prepare() override {
+    std::filesystem::create_directory(h.install.path("LOGS"));
+    h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "c:\\logs", "Town Square",
+                                                    "a", "b", "c"}));
+  }
+};
+
+TEST_F(LogDirectory, MarkerSendsTheLogThere) {
+  h.install.write("LOGS/zozori1.dat", "");
+  EXPECT_EQ(door->settings.log_dir(), "C:\\LOGS\\");
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Test stop!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  EXPECT_NE(h.install.read("LOGS/ZOZORI.ERR").find("Test stop!!, Terminating...\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
+}
+
+TEST_F(LogDirectory, WithoutMarkerTheCurrentDirectoryGetsIt) {
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Test stop!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  EXPECT_FALSE(h.install.exists("LOGS/ZOZORI.ERR"));
+  EXPECT_NE(h.install.read("VMOTH/ZOZORI.ERR").find("Test stop!!, Terminating...\r\n"),
+            std::string::npos);
+}
+
+// A remote run: the caller is told to notify the sysop, the message itself
+// stays local.
+class RemoteDoor : public OpenDoor {
+ protected:
+  void prepare() override {
+    std::string node = h.install.read("LORD/INFO.1");
+    // Line 9, the comm port: 0 becomes 1.
+    size_t at = 0;
+    for (int i = 0; i < 8; ++i) at = node.find("\r\n", at) + 2;
+    node.replace(at, 1, "1");
+    h.install.write("LORD/INFO.1", node);
+  }
+};
+
+TEST_F(RemoteDoor, ProgramErrorReachesTheCallerAsANotice) {
+  ASSERT_FALSE(door->settings.local_mode);
+  ASSERT_EQ(h.link.opens, 1);
+  h.link.sent.clear();
+  EXPECT_EQ(run([&] { igm::error_trap(*door, 5); }), igm::kExitFatal);
+  EXPECT_NE(h.link.sent.find(kNotify), std::string::npos);
+  EXPECT_EQ(h.link.sent.find("Program error #5"), std::string::npos);
+  EXPECT_EQ(h.link.closes, 1);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+}
+
+TEST(ErrorLogLine, DateThenTimeThenTheMessage) {
+  struct Case {
+    igm::LocalTime t;
+    const char* message;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{1996, 12, 24, 22, 5, 13, 0}, "Carrier Lost!!, Terminating...",
+       "12-24-1996-22:05:13Carrier Lost!!, Terminating...\r\n"},
+      {{2026, 1, 2, 3, 4, 5, 999}, "File access error #70", "01-02-2026-03:04:05File access error #70\r\n"},
+      {{2000, 10, 31, 0, 0, 0, 0}, "", "10-31-2000-00:00:00\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(igm::error_log_line(c.t, c.message), c.line);
+}
+
+}  // namespace
