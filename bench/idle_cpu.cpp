@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   for (Waiter* w : {&local, &remote}) {
     const double used = w->door.cpu_seconds_so_far() - w->cpu_start;
     const double share = 100.0 * used / wall;
-    std::printf("%-32s %6.3f s CPU in %5.1f s = %6.3f %% of one core (target < 0.5 %%)\n", w->name,
+    std::printf("%-32s %8.4f s CPU in %5.1f s = %7.4f %% of one core (target < 0.5 %%)\n", w->name,
                 used, wall, share);
     if (share >= 0.5) ++failures;
   }

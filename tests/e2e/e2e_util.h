@@ -193,8 +193,13 @@ class Door {
     return !running();
   }
 
-  // The door's own user and system time so far, in seconds.
+  // The door's own user and system time so far, in seconds: from the
+  // scheduler's nanosecond count where the kernel keeps one, else from the
+  // clock ticks of /proc/<pid>/stat.
   double cpu_seconds_so_far() const {
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    double run_ns = 0;
+    if (sched >> run_ns) return run_ns / 1e9;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The command name may hold blanks; the fields after it are plain.

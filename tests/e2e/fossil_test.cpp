@@ -125,4 +125,22 @@ TEST_F(FossilVisit, EndOfInputOnPipesIsALostCarrier) {
   EXPECT_EQ(without_colours(caller->seen.substr(prompt_end)), "");
 }
 
+// A BBS often hands the caller over on a pseudo-terminal. A failure in
+// start-up after the node file has said FOSSIL must not put the sysop's
+// screen (alternate screen, raw mode, UTF-8) on the caller's line.
+// Disabled until the early console of a remote run is headless (reported).
+TEST_F(FossilVisit, DISABLED_StartUpFailureOnATerminalLineShowsTheCallerNoLocalScreen) {
+  install.set_node_line(6, "Somebody Else");
+  int master = -1;
+  e2e::start_in_terminal(door, VMOTH_BINARY, install, e2e::door_environment(install), master);
+  caller = std::make_unique<e2e::Far>(master);
+  ASSERT_TRUE(door.wait(5000));
+  caller->wait_closed(1000);
+  EXPECT_EQ(door.status, 1);
+  EXPECT_NE(install.read("LORD/ZOZORI.ERR").find("Lord PLAYER.DAT Corrupt!!!, Terminating..."),
+            std::string::npos);
+  EXPECT_EQ(caller->seen.find("\x1b[?1049h"), std::string::npos) << caller->seen;
+  EXPECT_FALSE(install.written_since_aged("LORD/PLAYER.DAT"));
+}
+
 }  // namespace
