@@ -26,9 +26,11 @@ TEST_F(EventChoice, WishingWellGrantsTheWishOfTheKey) {
   };
   const std::string walk_off = "You just walk off leaving them behind.";
   const Row rows[] = {
-      {'1', 0, [](auto& p) { p.charm += 1; }, "You decide to leave before he is too turned on by you."},
+      {'1', 0, [](auto& p) { p.charm += 1; },
+       "You decide to leave before he is too turned on by you."},
       {'2', 0, [](auto& p) { p.children += 1; }, "that he's your child so you take home."},
-      {'3', 0, [](auto& p) { p.gold += 1000; }, "Your wallet seems to get larger as you walk away."},
+      {'3', 0, [](auto& p) { p.gold += 1000; },
+       "Your wallet seems to get larger as you walk away."},
       {'4', 0, [](auto& p) { p.attack += 10; }, "Your muscles seems to grow all at once."},
       // The maximum grows; the hit points themselves stay.
       {'5', 0, [](auto& p) { p.max_hit_points += 2; }, "You get stronger as you walk away."},
@@ -80,8 +82,10 @@ TEST_F(EventChoice, TripLookingAroundFindsByTheDraw) {
       {11, "100 more strength!", [](auto& p) { p.attack += 100; }},
       {1, "50 more defense!", [](auto& p) { p.defense += 50; }},
   };
-  std::set<int32_t> seen;
-  for (int run = 0; run < 60 && seen.size() < 5; ++run) {
+  // Until both sides of every bound, and the ends, have come up.
+  std::set<int32_t> wanted = {1, 10, 11, 20, 21, 30, 31, 40, 41, 50};
+  int runs = 0;
+  for (; runs < 1000 && !wanted.empty(); ++runs) {
     igm::PlayerRecord expected = player();
     mark();
     ASSERT_TRUE(run_event(30, "\rl\r"));
@@ -92,13 +96,14 @@ TEST_F(EventChoice, TripLookingAroundFindsByTheDraw) {
     const Find* find = &finds[0];
     while (draw < find->lowest) ++find;
     SCOPED_TRACE("draw " + std::to_string(draw));
+    if (::testing::Test::HasFailure()) break;
     find->change(expected);
     EXPECT_EQ(bytes_of(player()), bytes_of(expected));
     // The sentence's own full stop, then three dots one a second, then the find.
     EXPECT_THAT(shown(), HasSubstr("You look around you and find...." + find->text));
-    seen.insert(find->lowest);
+    wanted.erase(draw);
   }
-  EXPECT_EQ(seen.size(), 5u) << "not every find came up";
+  EXPECT_TRUE(wanted.empty()) << "draws that never came up in " << runs << " runs";
 }
 
 TEST_F(EventChoice, BackRoomForAMaleOrAFemalePlayer) {

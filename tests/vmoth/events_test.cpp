@@ -1,11 +1,12 @@
 // The special event check: its decision, the day's allowance, the event
 // flag, and the events that only tell and change.
+#include "vmoth/events/events.h"
+
 #include <climits>
 #include <functional>
 #include <string>
 
 #include "tests/vmoth/events_fixture.h"
-#include "vmoth/events/events.h"
 
 namespace events_testing {
 namespace {
@@ -31,9 +32,9 @@ TEST(EventHappens, HalvesGoToTheEvenNeighbour) {
     bool event;
   };
   const Row rows[] = {
-      {1, 10, true},     {100, 10, true},  {104, 10, true}, {105, 10, true},  // 10.5 gives 10
-      {106, 10, false},  {154, 15, true},  {155, 15, false},                  // 15.5 gives 16
-      {205, 20, true},   {206, 20, false}, {305, 30, true}, {306, 30, false},
+      {1, 10, true},     {100, 10, true},   {104, 10, true},  {105, 10, true},  // 10.5 gives 10
+      {106, 10, false},  {154, 15, true},   {155, 15, false},                   // 15.5 gives 16
+      {205, 20, true},   {206, 20, false},  {305, 30, true},  {306, 30, false},
       {1000, 30, false}, {1000, 100, true},
   };
   for (const Row& r : rows) {
@@ -58,9 +59,8 @@ TEST_F(EventCheck, NoEventShowsNothingAndClearsTheFlag) {
 TEST_F(EventCheck, AnEventShowsTheLeadInAndCountsAgainstTheAllowance) {
   visit().daily.event_allowance = 2;
   press(std::string(30, '\r'));  // Enough for any event's questions and pauses.
-  ASSERT_TRUE(returns([&] {
-    vmoth::special_event_check(visit(), "You are about to sit down when...", 100);
-  }));
+  ASSERT_TRUE(returns(
+      [&] { vmoth::special_event_check(visit(), "You are about to sit down when...", 100); }));
   EXPECT_EQ(visit().event_flag, 1);
   EXPECT_EQ(visit().daily.events_today, 1);
   const std::string seen = shown();
@@ -101,12 +101,12 @@ TEST_F(EventCheck, EventsThatOnlyTellAndChange) {
       {41, false, [](auto& p) { p.gold += 20000; }, "You find 20,000 gold!", ""},
       {50, false, [](auto& p) { p.gold += 20000; }, "You find 20,000 gold!", ""},
       {51, false, [](auto& p) { p.attack += 1000; }, "Attack strength raised!", ""},
-      {71, false, [](auto& p) { p.charm += 1; }, "You eat it and you seem to notice your fresh breath.",
-       ""},
+      {71, false, [](auto& p) { p.charm += 1; },
+       "You eat it and you seem to notice your fresh breath.", ""},
       {95, false, [](auto& p) { p.children += 1; },
        "you calls you dad.  You decide to take him with you.", ""},
-      {101, false, [](auto& p) { p.partner_visit = 0; },
-       "The scroll is a love letter to violet.", ""},
+      {101, false, [](auto& p) { p.partner_visit = 0; }, "The scroll is a love letter to violet.",
+       ""},
       {110, true, [](auto& p) { p.partner_visit = 0; },
        "(You may see seth able agian if you have already before.)", ""},
       {120, false, [](auto& p) { p.gems += 10; }, "You look inside and find 10 gems.", ""},
@@ -176,14 +176,17 @@ TEST_F(EventCheck, PunchStartsABrawlAndWritesTheNews) {
     const bool returned = run_event(1, "\r\r");
     const std::string seen = shown();
     EXPECT_THAT(seen, HasSubstr("A man walks up to you and he punches you in the face!"));
-    EXPECT_THAT(seen, HasSubstr(clean ? "You get pissed as heck and begin to beat on him.  Before"
-                                      : "You get pissed as hell and begin to beat on him.  Before"));
+    EXPECT_THAT(seen,
+                HasSubstr(clean ? "You get pissed as heck and begin to beat on him.  Before"
+                                : "You get pissed as hell and begin to beat on him.  Before"));
     EXPECT_THAT(seen, HasSubstr("you know it, a browl has broken out!"));
-    EXPECT_EQ(news().rfind(
-                  "`5A brawl started at the Velvet Moth, much to the suprise of Grimwald            "
-                  "\r\n" + igm::news_separator(),
-                  0),
-              0u);
+    EXPECT_EQ(
+        news().rfind(
+            "`5A brawl started at the Velvet Moth, much to the suprise of Grimwald            "
+            "\r\n" +
+                igm::news_separator(),
+            0),
+        0u);
     if (!returned) return;  // the brawl ended the visit
     EXPECT_EQ(visit().event_brawl_flag, 0);
     EXPECT_EQ(visit().daily.brawls_today, brawls);

@@ -23,8 +23,8 @@ void punch_and_brawl(Visit& visit) {
   print(visit, visit.clean_mode() ? "|2|You get pissed as heck and begin to beat on him.  Before"
                                   : "|2|You get pissed as hell and begin to beat on him.  Before");
   print(visit, "|2|you know it, a browl has broken out!");
-  igm::news_entry(visit.door,
-                  "`5A brawl started at the Velvet Moth, much to the suprise of " + news_name(visit));
+  igm::news_entry(visit.door, "`5A brawl started at the Velvet Moth, much to the suprise of " +
+                                  news_name(visit));
   press_enter_pause(visit, "10");
   // The flag makes the brawl skip its opening and the bartender's refusal,
   // and keeps it out of the day's count of brawls.
@@ -136,14 +136,14 @@ void new_love(Visit& visit) {
   }
   const bool female = visit.female();
   if (female) {
-    print_lines(visit, {"|2|A sexy young man comes up to you and begins to",
-                        "|2|kiss you all over.  He urges you to go with him to a back",
-                        "|2|room."});
+    print_lines(visit,
+                {"|2|A sexy young man comes up to you and begins to",
+                 "|2|kiss you all over.  He urges you to go with him to a back", "|2|room."});
     print(visit, "|10|Go with him [y/N]? ", false);
   } else {
-    print_lines(visit, {"|2|A beutiful young woman comes up to you and begins to",
-                        "|2|kiss you all over.  She urges you to go with her to a back",
-                        "|2|room."});
+    print_lines(visit,
+                {"|2|A beutiful young woman comes up to you and begins to",
+                 "|2|kiss you all over.  She urges you to go with her to a back", "|2|room."});
     print(visit, "|10|Go with her [y/N]? ", false);
   }
   read_key(visit);

@@ -13,12 +13,12 @@ namespace vmoth::events {
 // trailing ones kept.
 std::string news_name(const Visit& visit);
 
-void punch_and_brawl(Visit& visit);     // 1-10; returns after the brawl
-void wishing_well(Visit& visit);        // 11-20
-void tripped(Visit& visit);             // 21-30
-void new_love(Visit& visit);            // 31-40
+void punch_and_brawl(Visit& visit);      // 1-10; returns after the brawl
+void wishing_well(Visit& visit);         // 11-20
+void tripped(Visit& visit);              // 21-30
+void new_love(Visit& visit);             // 31-40
 void number_guessing_man(Visit& visit);  // 61-70
-void mug_of_mixture(Visit& visit);      // 81-90
+void mug_of_mixture(Visit& visit);       // 81-90
 
 // The four tries at `secret` (1-50), won or lost; the money is settled.
 // number_guessing_man draws the secret; tests pass their own.

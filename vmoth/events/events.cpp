@@ -32,9 +32,9 @@ void plain_event(Visit& visit, int block) {
       p.attack = add_clamped(p.attack, 1000);
       break;
     case 7:  // 71-80, mint
-      print_lines(visit, {"|10|You find a mint!",
-                          "|2|You eat it and you seem to notice your fresh breath.",
-                          "|2|(+1 charm)"});
+      print_lines(
+          visit, {"|10|You find a mint!", "|2|You eat it and you seem to notice your fresh breath.",
+                  "|2|(+1 charm)"});
       p.charm = add_clamped(p.charm, 1);
       break;
     case 9:  // 91-100, found child
@@ -62,9 +62,9 @@ void plain_event(Visit& visit, int block) {
       p.gems = add_clamped(p.gems, 10);
       break;
     case 12:  // 121-130, love letter
-      print_lines(visit, {"|10|You find a love letter!",
-                          "|2|You read it and learn a lot about flirting.",
-                          "|2|(You may send a love letter agian today if you have already.)"});
+      print_lines(visit,
+                  {"|10|You find a love letter!", "|2|You read it and learn a lot about flirting.",
+                   "|2|(You may send a love letter agian today if you have already.)"});
       p.love_letter = 0;
       break;
     case 13:  // 131-140, book
@@ -98,8 +98,8 @@ void plain_event(Visit& visit, int block) {
     case 19:  // 191-200, light fixture
       print_lines(visit, {"|10|You bash your head into the light fixture!",
                           "|2|You curse and then walk on."});
-      igm::news_entry(visit.door,
-                      "`5" + events::news_name(visit) + "`5 bashed his head in at the Velvet Moth!");
+      igm::news_entry(visit.door, "`5" + events::news_name(visit) +
+                                      "`5 bashed his head in at the Velvet Moth!");
       print(visit, "|2|(-2 strength)");
       p.attack = add_clamped(p.attack, -2);
       break;
