@@ -137,7 +137,8 @@ TEST(SysopKeys, F1AndF2ChangeTheMinutesWithinLimits) {
     int16_t after;
   };
   const Case cases[] = {
-      {60, kF1, 65}, {998, kF1, 999}, {994, kF1, 999}, {993, kF1, 998}, {60, kF2, 55}, {8, kF2, 3},
+      {60, kF1, 65},   {998, kF1, 999}, {994, kF1, 999}, {993, kF1, 998},
+      {995, kF1, 999}, {60, kF2, 55},   {8, kF2, 3},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -174,18 +175,19 @@ TEST(SysopKeys, F1AndF2LeaveTheKeyboardTimeOutAlone) {
 }
 
 TEST(SysopKeys, F2DownToOneMinuteExpiresTheTime) {
-  Harness h;
-  auto door = local_door(h);
-  h.console.script.key(kF2);
-  h.console.script.key("x");
-  const int status = h.run(*door, [&] {
-    door->start_up();
-    door->settings.minutes_left = 6;
-    hotkey_read(*door);
-  });
-  EXPECT_EQ(kExitFatal, status);
-  EXPECT_NE(std::string::npos, h.console.all_frames().find("Time expired! Terminating ..."));
-  EXPECT_EQ("1", node_file_line(h, 5));
+  for (int16_t before : {int16_t{6}, int16_t{5}}) {
+    Harness h;
+    auto door = local_door(h);
+    h.console.script.key(kF2);
+    h.console.script.key("x");
+    EXPECT_EQ(kExitFatal, h.run(*door, [&] {
+      door->start_up();
+      door->settings.minutes_left = before;
+      hotkey_read(*door);
+    }));
+    EXPECT_NE(std::string::npos, h.console.all_frames().find("Time expired! Terminating ..."));
+    EXPECT_EQ("1", node_file_line(h, 5)) << before;
+  }
 }
 
 TEST(SysopKeys, F3ReturnsToLordWithTheRecordSaved) {
