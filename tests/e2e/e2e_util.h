@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -238,17 +239,47 @@ namespace detail {
 
 }  // namespace detail
 
-// Starts the door from LORD's directory with a new 80x25 pseudo-terminal
-// as its controlling terminal and stdin, stdout and stderr. `master` gets
-// the terminal's far side.
-inline void start_in_terminal(Door& door, const std::string& binary, const Installation& install,
-                              const std::vector<std::string>& env, int& master) {
+// A new 80x25 pseudo-terminal. Both sides are close-on-exec.
+struct Terminal {
+  int master = -1, slave = -1;
+  std::string name;  // the slave's device
+};
+inline Terminal open_terminal() {
+  Terminal t;
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  door.pid = forkpty(&master, nullptr, nullptr, &size);
-  if (door.pid < 0) throw std::runtime_error("forkpty failed");
-  if (door.pid == 0) detail::exec_door(binary, lord_arguments(), env, install.lord_dir);
+  char name[128];
+  if (openpty(&t.master, &t.slave, name, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  t.name = name;
+  fcntl(t.master, F_SETFD, FD_CLOEXEC);
+  fcntl(t.slave, F_SETFD, FD_CLOEXEC);
+  return t;
+}
+
+// Starts the door from LORD's directory with the terminal's slave side as
+// its controlling terminal and stdin, stdout and stderr. Closes our copy of
+// the slave side; the master stays the caller's.
+inline void start_in_terminal(Door& door, const std::string& binary, const Installation& install,
+                              const std::vector<std::string>& env, Terminal& terminal) {
+  door.pid = fork();
+  if (door.pid < 0) throw std::runtime_error("fork failed");
+  if (door.pid == 0) {
+    if (login_tty(terminal.slave) != 0) _exit(126);
+    detail::exec_door(binary, lord_arguments(), env, install.lord_dir);
+  }
+  ::close(terminal.slave);
+  terminal.slave = -1;
+}
+
+// The same on a terminal of its own; `master` gets the far side.
+inline void start_in_terminal(Door& door, const std::string& binary, const Installation& install,
+                              const std::vector<std::string>& env, int& master) {
+  Terminal terminal = open_terminal();
+  start_in_terminal(door, binary, install, env, terminal);
+  master = terminal.master;
 }
 
 // Starts the door from LORD's directory, in a session of its own without a

@@ -135,4 +135,27 @@ TEST_F(SerialVisit, SighupSavesAndEndsTheRunPromptly) {
   expect_ended_as_carrier_loss();
 }
 
+// A BBS that hands its serial line over as the door's stdio: the line
+// named as COM1 is the door's own terminal, which the sysop never sees.
+TEST(SerialLineOnStdio, CallerGetsNoLocalScreen) {
+  e2e::Installation install{VMOTH_SOURCE_DIR};
+  install.use_line("UART");
+  install.quiet_day();
+  e2e::Terminal line = e2e::open_terminal();
+  e2e::Door door;
+  e2e::start_in_terminal(door, VMOTH_BINARY, install,
+                         e2e::door_environment(install, {"ZOZORI_COM1=" + line.name}), line);
+  e2e::Far caller(line.master);
+  ASSERT_TRUE(caller.wait_for(kProbe)) << caller.seen;
+  caller.send("\x1b[1;1R");
+  ASSERT_TRUE(caller.wait_for(kPause));
+  EXPECT_TRUE(caller.seen.starts_with(kProbe)) << caller.seen.substr(0, 80);
+  EXPECT_EQ(caller.seen.find("\x1b[?1049h"), std::string::npos) << "the local screen went out";
+  EXPECT_EQ(caller.seen.find("\xE2\x96"), std::string::npos) << "UTF-8 on the line";
+  caller.hang_up();
+  ASSERT_TRUE(door.wait(5000));
+  EXPECT_EQ(door.status, kExitFatal);
+  EXPECT_TRUE(e2e::logged(install, kCarrierLost));
+}
+
 }  // namespace
