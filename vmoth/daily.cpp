@@ -44,6 +44,13 @@ bool is_marker(std::string_view line) {
   return first != std::string_view::npos && line[first] == '+' && igm::trim(line) == kNewUserMarker;
 }
 
+// A marker with a name line after it. A marker right after a marker is
+// the start of the next record, not a name: a record cut down to its
+// marker must not hide the one behind it.
+bool names_a_record(const std::vector<RawLine>& lines, size_t i) {
+  return is_marker(lines[i].text) && i + 1 < lines.size() && !is_marker(lines[i + 1].text);
+}
+
 std::string player_key(const Visit& visit) { return igm::trim_right(visit.door.player.user_name); }
 
 std::string host_path(igm::Door& door, std::string_view name) {
@@ -134,7 +141,7 @@ void load_daily_record(Visit& visit) {
   size_t i = 0;
   while (i + 1 < lines.size()) {
     if (is_marker(lines[i].text) && igm::trim(lines[i + 1].text) == key) break;
-    i += is_marker(lines[i].text) ? 2 : 1;
+    i += names_a_record(lines, i) ? 2 : 1;
   }
   if (i + 1 >= lines.size()) {
     append_new_record(visit);
@@ -168,7 +175,7 @@ void save_daily_record(Visit& visit) {
     out.reserve(bytes.size() + 256);
     for (size_t i = 0; i < lines.size(); ++i) {
       out += lines[i].raw;
-      if (!is_marker(lines[i].text) || i + 1 >= lines.size()) continue;
+      if (!names_a_record(lines, i)) continue;
       ++i;
       out += lines[i].raw;
       if (igm::trim(lines[i].text) != key) continue;
