@@ -223,6 +223,37 @@ TEST_F(DoorRunNode12, TwoDigitNodeNamesBothNodeFiles) {
   EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.12"));
 }
 
+TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
+  const std::string target = h.install.lord_dir + "/INFO.1";
+  std::vector<std::string> row25;
+  int tries = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    if (call != "open" || path != target || tries >= 4) return 0;
+    row25.push_back(door->screen.row_text(25));
+    return tries++ < 3 ? -EACCES : 0;
+  };
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  ASSERT_EQ(row25.size(), 4u);
+  EXPECT_EQ(row25[1], "Waiting for file access # 1 (70)");
+  EXPECT_EQ(row25[3], "Waiting for file access # 3 (70)");
+  // The credit lines' second, then one second for each refusal.
+  EXPECT_EQ(h.clock.sleeps, std::vector<int>(4, 1000));
+  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+}
+
+TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
+  const std::string target = h.install.lord_dir + "/INFO.1";
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    return call == "open" && path == target ? -EACCES : 0;
+  };
+  EXPECT_EQ(start_and_exit(), igm::kExitFatal);
+  EXPECT_FALSE(started);
+  expect_logged("LORD", "File access error #70");
+  h.fs.rule = nullptr;
+  expect_nothing_saved();
+}
+
 // -- A read-only or full disk while the run is written back. --
 
 struct WriteBackFault {
