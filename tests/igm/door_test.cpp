@@ -223,6 +223,19 @@ TEST_F(DoorRunNode12, TwoDigitNodeNamesBothNodeFiles) {
   EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.12"));
 }
 
+TEST_F(DoorRun, RemoteExitClosesTheLineWithoutHangingUp) {
+  h.install.write("LORD/INFO.1", node1_with({{9, "1"}, {11, "19200"}}));
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  EXPECT_FALSE(door->settings.local_mode);
+  EXPECT_EQ(h.link.opens, 1);
+  EXPECT_EQ(h.link.opened.port, 1);
+  EXPECT_EQ(h.link.opened.baud, 19200);  // the locked rate replaces 38400
+  EXPECT_EQ(h.link.closes, 1);
+  EXPECT_TRUE(h.link.dtr_calls.empty());
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")).size(), 14u);
+}
+
 TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   const std::string target = h.install.lord_dir + "/INFO.1";
   std::vector<std::string> row25;
