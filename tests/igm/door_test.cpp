@@ -36,9 +36,9 @@ std::vector<std::string> split_crlf(const std::string& text) {
 
 // The sample node 1 file with some lines changed (1-based line numbers).
 std::string node1_with(std::initializer_list<std::pair<int, std::string>> changes) {
-  std::vector<std::string> lines = {"0",  "3",     "NO",    "FAIRY NO", "60",   "Grimwald",
-                                    "John Smith", "Millbrook", "0",  "38400", "0",
-                                    "UART", "LOCAL", "CLEAN MODE OFF"};
+  std::vector<std::string> lines = {
+      "0",         "3", "NO",    "FAIRY NO", "60",   "Grimwald", "John Smith",
+      "Millbrook", "0", "38400", "0",        "UART", "LOCAL",    "CLEAN MODE OFF"};
   for (const auto& [n, text] : changes) lines[static_cast<size_t>(n - 1)] = text;
   std::string out;
   for (const auto& l : lines) out += l + "\r\n";
@@ -141,10 +141,11 @@ TEST_F(DoorRun, ChangedRecordIsWrittenAtItsPlaceAlone) {
 }
 
 TEST_F(DoorRun, ExitWithoutSavingLeavesBothFiles) {
-  ASSERT_EQ(start_and_exit(0, [&] {
-              door->player.gold = 0;
-              door->settings.minutes_left = 5;
-            }),
+  ASSERT_EQ(start_and_exit(0,
+                           [&] {
+                             door->player.gold = 0;
+                             door->settings.minutes_left = 5;
+                           }),
             igm::kExitNormal);
   expect_nothing_saved();
 }
@@ -314,25 +315,24 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteBack,
-    ::testing::Values(
-        WriteBackFault{"player_open_refused", "open", "PLAYER.DAT", EACCES,
-                       "File access error #70", false},
-        WriteBackFault{"player_pwrite_read_only", "pwrite", "PLAYER.DAT", EACCES,
-                       "File access error #70", false},
-        WriteBackFault{"player_pwrite_full", "pwrite", "PLAYER.DAT", ENOSPC,
-                       "File access error #75", false},
-        WriteBackFault{"player_fsync_full", "fsync", "PLAYER.DAT", ENOSPC,
-                       "File access error #75", true},
-        WriteBackFault{"node_temp_open_refused", "open", "INFO$$$$.1", EACCES,
-                       "File access error #70", true},
-        WriteBackFault{"node_temp_write_full", "write", "INFO$$$$.1", ENOSPC,
-                       "File access error #75", true},
-        WriteBackFault{"node_temp_fsync_full", "fsync", "INFO$$$$.1", ENOSPC,
-                       "File access error #75", true},
-        WriteBackFault{"node_rename_refused", "rename", "INFO.1", EACCES,
-                       "File access error #70", true},
-        WriteBackFault{"node_rename_full", "rename", "INFO.1", ENOSPC, "File access error #75",
-                       true}),
+    ::testing::Values(WriteBackFault{"player_open_refused", "open", "PLAYER.DAT", EACCES,
+                                     "File access error #70", false},
+                      WriteBackFault{"player_pwrite_read_only", "pwrite", "PLAYER.DAT", EACCES,
+                                     "File access error #70", false},
+                      WriteBackFault{"player_pwrite_full", "pwrite", "PLAYER.DAT", ENOSPC,
+                                     "File access error #75", false},
+                      WriteBackFault{"player_fsync_full", "fsync", "PLAYER.DAT", ENOSPC,
+                                     "File access error #75", true},
+                      WriteBackFault{"node_temp_open_refused", "open", "INFO$$$$.1", EACCES,
+                                     "File access error #70", true},
+                      WriteBackFault{"node_temp_write_full", "write", "INFO$$$$.1", ENOSPC,
+                                     "File access error #75", true},
+                      WriteBackFault{"node_temp_fsync_full", "fsync", "INFO$$$$.1", ENOSPC,
+                                     "File access error #75", true},
+                      WriteBackFault{"node_rename_refused", "rename", "INFO.1", EACCES,
+                                     "File access error #70", true},
+                      WriteBackFault{"node_rename_full", "rename", "INFO.1", ENOSPC,
+                                     "File access error #75", true}),
     [](const ::testing::TestParamInfo<WriteBackFault>& param) { return param.param.name; });
 
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
@@ -417,12 +417,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartFailure{"blank_name", "/CPC:\\VMOTH /N1", nullptr,
                      "DoorName or version not defined!!!, Terminating...", false},
-        StartFailure{"no_cp", "/N1", nullptr,
-                     "Invalid Path Data on CommandLine!!!, Terminating...", false},
-        StartFailure{"no_config", "/CPC:\\VMOTH /N1",
-                     [](const Install& i) { i.remove("VMOTH/ZOZORI.DAT"); },
-                     "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+        StartFailure{"no_cp", "/N1", nullptr, "Invalid Path Data on CommandLine!!!, Terminating...",
                      false},
+        StartFailure{
+            "no_config", "/CPC:\\VMOTH /N1", [](const Install& i) { i.remove("VMOTH/ZOZORI.DAT"); },
+            "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...", false},
         StartFailure{"no_game_directory", "/CPC:\\NOWHERE /N1", nullptr,
                      "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
                      false},
@@ -440,7 +439,9 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Lord PLAYER.DAT Corrupt!!!, Terminating...", false},
         StartFailure{"record_past_end", "/CPC:\\VMOTH /N1",
-                     [](const Install& i) { i.write("LORD/INFO.1", node1_with({{1, "5"}})); },
+                     [](const Install& i) {
+                       i.write("LORD/INFO.1", node1_with({{1, "5"}}));
+                     },
                      "Program error #5, Terminating...", true},
         StartFailure{"partial_last_record", "/CPC:\\VMOTH /N1",
                      [](const Install& i) {
@@ -461,8 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
                        i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\"}));
                      },
                      "Program error #62, Terminating...", true},
-        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr,
-                     "Program error #5, Terminating...", true}),
+        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr, "Program error #5, Terminating...",
+                     true}),
     [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
 
 }  // namespace

@@ -63,7 +63,7 @@ class DosTree : public ::testing::Test {
 
 TEST(DosErrors, ErrnoToDosNumber) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 70}, {EPERM, 70}, {EBUSY, 70}, {ETXTBSY, 70},
+      {ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 70}, {EPERM, 70}, {EBUSY, 70},  {ETXTBSY, 70},
       {EAGAIN, 70}, {ENOSPC, 75},  {EROFS, 75},  {EIO, 75},   {EISDIR, 75}, {EEXIST, 75},
   };
   for (const auto& [e, dos] : cases) EXPECT_EQ(dos_error_from_errno(-e), dos) << e;
@@ -122,7 +122,9 @@ TEST_F(DosTree, FileExistsMatchesRegularFilesOnly) {
 }
 
 TEST_F(DosTree, TextLinesEndAtCrLfCrOrLfAndAtCtrlZ) {
-  write("Lord/t.txt", "one\r\ntwo\nthree\rfour\r\n\r\nlast\x1a" "after");
+  write("Lord/t.txt",
+        "one\r\ntwo\nthree\rfour\r\n\r\nlast\x1a"
+        "after");
   DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\T.TXT"), OpenMode::kInput);
   for (const char* want : {"one", "two", "three", "four", "", "last"}) {
     ASSERT_FALSE(f.at_end()) << want;
@@ -178,14 +180,15 @@ TEST_F(DosTree, OpenModes) {
   EXPECT_EQ(std::string(buf + 2, 4), "wxyz");
   r.close();
 
-  EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\NO.TXT"),
-                                         OpenMode::kInput); }),
-            kFileNotFound);
-  EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\SUBDIR"),
-                                         OpenMode::kInput); }),
-            kPathFileAccessError);
-  EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\PLAYER.DAT\\X"),
-                                         OpenMode::kOutput); }),
+  EXPECT_EQ(
+      error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\NO.TXT"), OpenMode::kInput); }),
+      kFileNotFound);
+  EXPECT_EQ(
+      error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\SUBDIR"), OpenMode::kInput); }),
+      kPathFileAccessError);
+  EXPECT_EQ(error_of([&] {
+              DosFile::open(files, paths.resolve("C:\\LORD\\PLAYER.DAT\\X"), OpenMode::kOutput);
+            }),
             kFileNotFound);
 }
 
@@ -211,7 +214,8 @@ TEST_F(DosTree, ReplaceRenamesTheNewFileOverTheOld) {
   // Written, forced to disk, then renamed: never a moment without the file.
   std::vector<std::string> seen;
   for (const std::string& c : files.calls) {
-    if (c.ends_with("INFO.1") || c.ends_with("INFO$$$$.1")) seen.push_back(c.substr(0, c.find(' ')));
+    if (c.ends_with("INFO.1") || c.ends_with("INFO$$$$.1"))
+      seen.push_back(c.substr(0, c.find(' ')));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"open", "write", "fsync", "close", "rename"}));
 }

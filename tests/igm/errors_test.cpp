@@ -63,8 +63,8 @@ TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
   refuse_open("/LORD/LOGNOW.TXT", 3, EACCES);
   door->retry_count = 0;
   igm::DosFile f;
-  EXPECT_EQ(run([&] { f = igm::shared_open(*door, "c:\\lord\\lognow.txt", igm::OpenMode::kInput); }),
-            -1);
+  EXPECT_EQ(
+      run([&] { f = igm::shared_open(*door, "c:\\lord\\lognow.txt", igm::OpenMode::kInput); }), -1);
   EXPECT_TRUE(f.is_open());
   EXPECT_EQ(tries, 4);
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(3, 1000));
@@ -178,8 +178,8 @@ class LogDirectory : public OpenDoor {
  protected:
   void prepare() override {
     std::filesystem::create_directory(h.install.path("LOGS"));
-    h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "c:\\logs", "Town Square",
-                                                    "a", "b", "c"}));
+    h.install.write("VMOTH/ZOZORI.DAT",
+                    crlf_lines({"C:\\LORD\\", "c:\\logs", "Town Square", "a", "b", "c"}));
   }
 };
 
@@ -233,9 +233,12 @@ TEST(ErrorLogLine, DateThenTimeThenTheMessage) {
     const char* line;
   };
   const Case cases[] = {
-      {{1996, 12, 24, 22, 5, 13, 0}, "Carrier Lost!!, Terminating...",
+      {{1996, 12, 24, 22, 5, 13, 0},
+       "Carrier Lost!!, Terminating...",
        "12-24-1996-22:05:13Carrier Lost!!, Terminating...\r\n"},
-      {{2026, 1, 2, 3, 4, 5, 999}, "File access error #70", "01-02-2026-03:04:05File access error #70\r\n"},
+      {{2026, 1, 2, 3, 4, 5, 999},
+       "File access error #70",
+       "01-02-2026-03:04:05File access error #70\r\n"},
       {{2000, 10, 31, 0, 0, 0, 0}, "", "10-31-2000-00:00:00\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(igm::error_log_line(c.t, c.message), c.line);

@@ -163,7 +163,7 @@ TEST(PlayerRecord, GoldenBytesComeBackIdentical) {
 TEST(PlayerRecord, ChangedFieldLandsAtItsOffsetAlone) {
   const Bytes golden = golden_record().b;
   PlayerRecord r = decode_player(golden);
-  r.gold = -2;  // long at data offset 89, record byte 109
+  r.gold = -2;            // long at data offset 89, record byte 109
   r.thief_skill() = 255;  // byte at data offset 196, record byte 216
   Bytes expected = golden;
   expected[109] = 0xFE;
@@ -258,20 +258,18 @@ int32_t amount_at(int level, int mode, uint32_t next) {
 }
 
 TEST(LevelGoldAmount, EveryLevelFromItsLowestToItsHighest) {
-  ASSERT_EQ([] {
-    Random r;
-    r.set_state(state_before(0x123456));
-    r.draw();
-    return r.state();
-  }(), 0x123456u);
+  Random probe;  // the helper itself: its state draws the value asked for
+  probe.set_state(state_before(0x123456));
+  probe.draw();
+  ASSERT_EQ(probe.state(), 0x123456u);
   struct Row {
     int level;
     int32_t lowest, highest, middle;  // R = 0, R just below 1, R = 1/2
   };
   const Row rows[] = {
-      {1, 5, 250, 128},           {2, 80, 350, 215},          {3, 250, 850, 550},
-      {4, 750, 1750, 1250},       {5, 2200, 4750, 3475},      {6, 3500, 9500, 6500},
-      {7, 8300, 16500, 12400},    {8, 17000, 32000, 24500},   {9, 22001, 43000, 32501},
+      {1, 5, 250, 128},           {2, 80, 350, 215},           {3, 250, 850, 550},
+      {4, 750, 1750, 1250},       {5, 2200, 4750, 3475},       {6, 3500, 9500, 6500},
+      {7, 8300, 16500, 12400},    {8, 17000, 32000, 24500},    {9, 22001, 43000, 32501},
       {10, 28004, 159068, 93536}, {11, 48005, 211835, 129920}, {12, 90016, 614272, 352144},
   };
   for (const Row& row : rows) {
@@ -283,10 +281,10 @@ TEST(LevelGoldAmount, EveryLevelFromItsLowestToItsHighest) {
 }
 
 TEST(LevelGoldAmount, ModesShiftTheLevelWithinOneToTwelve) {
-  EXPECT_EQ(amount_at(1, 1, 0), 5);        // no level below 1
-  EXPECT_EQ(amount_at(5, 1, 0), 750);      // level 4's row
-  EXPECT_EQ(amount_at(12, 3, 0), 90016);   // no level above 12
-  EXPECT_EQ(amount_at(11, 3, 0), 90016);   // level 12's row
+  EXPECT_EQ(amount_at(1, 1, 0), 5);       // no level below 1
+  EXPECT_EQ(amount_at(5, 1, 0), 750);     // level 4's row
+  EXPECT_EQ(amount_at(12, 3, 0), 90016);  // no level above 12
+  EXPECT_EQ(amount_at(11, 3, 0), 90016);  // level 12's row
   EXPECT_EQ(amount_at(3, 2, 0), 250);
   EXPECT_EQ(amount_at(3, 3, 0), 750);
 }

@@ -91,8 +91,8 @@ TEST(ConfigurationLine, DirectoryFieldEndsInABackslash) {
 }
 
 std::vector<std::string> sample_node_lines() {
-  return {"0",    "3",     "NO", "FAIRY NO", "60",   "Grimwald", "John Smith",
-          "Millbrook", "0", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"};
+  return {"0",         "3", "NO",    "FAIRY NO", "60",   "Grimwald", "John Smith",
+          "Millbrook", "0", "38400", "0",        "UART", "LOCAL",    "CLEAN MODE OFF"};
 }
 
 TEST(NodeFile, FieldsFromTheirLines) {
