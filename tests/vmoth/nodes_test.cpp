@@ -1,0 +1,158 @@
+// Many nodes on one daily file: sixteen processes, each the visit of its
+// own player, load and save the same VMOTH_PD.DAT over and over at the same
+// time. No update may be lost and nothing else in the file may change.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "igm/text.h"
+#include "tests/support/install.h"
+#include "vmoth/daily.h"
+#include "vmoth/visit.h"
+
+namespace {
+
+constexpr int kNodes = 16;
+constexpr int kSaves = 50;
+
+std::string user_of(int node) {
+  char name[32];
+  std::snprintf(name, sizeof name, "NODE PLAYER %02d", node);
+  return igm::fixed(name, 50);
+}
+
+// What node `node` keeps in memory before its save number `n`: every field
+// tells the two apart.
+vmoth::DailyRecord values(int node, int n) {
+  vmoth::DailyRecord d;
+  d.drinks_today = static_cast<int16_t>(n);
+  d.info_today = static_cast<int16_t>(node);
+  d.event_allowance = static_cast<int16_t>(3 + node % 5);
+  d.events_today = static_cast<int16_t>(n % 7);
+  for (size_t k = 0; k < d.bank.size(); ++k) d.bank[k] = static_cast<int16_t>(node * 1000 + n * 10 + k);
+  return d;
+}
+
+std::string saved_record(const std::string& user, const vmoth::DailyRecord& d) {
+  const int16_t fields[18] = {d.drinks_today, d.info_today,     d.date_today,    d.food_today,
+                              d.flirt_today,  d.bathroom_today, d.brawls_today,  d.event_allowance,
+                              d.events_today, d.divorce_today,  d.trained_today, d.drugs_today,
+                              d.bank[0],      d.bank[1],        d.bank[2],       d.bank[3],
+                              d.bank[4],      d.bank[5]};
+  std::string out = "+NEW USER+\r\n" + user + "\r\n12-21-2026\r\n";
+  for (int16_t v : fields) out += " " + std::to_string(v) + " \r\n";
+  return out;
+}
+
+std::string fresh_record(const std::string& user, const std::string& date) {
+  std::string out = "+NEW USER+\r\n" + user + "\r\n" + date + "\r\n";
+  for (int k = 0; k < 18; ++k) out += "0\r\n";
+  return out;
+}
+
+// One node's visit in a child process: start the door, load (a new player
+// appends a record), then save again and again. Never returns.
+[[noreturn]] void run_node(const testing_support::SampleInstall& install, int node, int start_fd) {
+  int status = 1;
+  try {
+    testing_support::FakeClock clock;
+    igm::Platform p;
+    p.clock = &clock;
+    p.fs = &igm::posix_file_system();
+    p.env = install.env();
+    p.make_console = [&clock](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
+      return std::make_unique<testing_support::ScriptedConsole>(clock);
+    };
+    p.make_link = [&clock]() -> std::unique_ptr<igm::Link> {
+      return std::make_unique<testing_support::FakeLink>(clock);
+    };
+    if (chdir(install.lord_dir.c_str()) != 0) _exit(2);
+    igm::Door door(std::move(p), "/CPC:\\VMOTH /N1");
+    door.set_game(vmoth::kGameName, vmoth::kGameVersion);
+    door.start_up();
+    door.player.user_name = user_of(node);
+    vmoth::Visit visit(door);
+
+    char go;
+    if (read(start_fd, &go, 1) < 0) _exit(3);  // all nodes at once: the pipe closes
+    vmoth::load_daily_record(visit);
+    for (int n = 0; n < kSaves; ++n) {
+      visit.daily = values(node, n);
+      vmoth::save_daily_record(visit);
+    }
+    status = 0;
+  } catch (...) {
+    status = 4;
+  }
+  _exit(status);  // the parent's installation and test state stay untouched
+}
+
+TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
+  testing_support::SampleInstall install;
+  // Even nodes have a record from yesterday; odd nodes are new players and
+  // append theirs while the others save.
+  const std::string head = "stray line\r\n" + fresh_record(igm::fixed("JOHN SMITH", 50), "12-20-2026");
+  std::string file = head;
+  for (int node = 0; node < kNodes; node += 2) {
+    file += fresh_record(user_of(node), "12-20-2026") + "between " + std::to_string(node) + "\r\n";
+  }
+  install.write("VMOTH/VMOTH_PD.DAT", file);
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      run_node(install, node, start[0]);
+    }
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (size_t k = 0; k < children.size(); ++k) {
+    int raw = 0;
+    ASSERT_EQ(waitpid(children[k], &raw, 0), children[k]);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "node " << k << " status " << raw;
+  }
+
+  // The even nodes' records, in place, with their last values; then the
+  // odd nodes' records in the order their appends came.
+  std::string expected = head;
+  for (int node = 0; node < kNodes; node += 2) {
+    expected += saved_record(user_of(node), values(node, kSaves - 1)) + "between " +
+                std::to_string(node) + "\r\n";
+  }
+  const std::string after = install.read("VMOTH/VMOTH_PD.DAT");
+  ASSERT_EQ(after.substr(0, expected.size()), expected);
+
+  std::map<std::string, std::string> appended;
+  for (int node = 1; node < kNodes; node += 2) {
+    const std::string record = saved_record(user_of(node), values(node, kSaves - 1));
+    appended[record.substr(0, record.find("\r\n12-21"))] = record;
+  }
+  std::string rest = after.substr(expected.size());
+  int found = 0;
+  while (!rest.empty()) {
+    const auto it = appended.find(rest.substr(0, rest.find("\r\n12-21")));
+    ASSERT_NE(it, appended.end()) << "unexpected lines: " << rest;
+    ASSERT_EQ(rest.substr(0, it->second.size()), it->second);
+    rest.erase(0, it->second.size());
+    appended.erase(it);
+    ++found;
+  }
+  EXPECT_EQ(found, kNodes / 2);
+  EXPECT_FALSE(install.exists("VMOTH/VMOTH_PD.tmp"));
+}
+
+}  // namespace
