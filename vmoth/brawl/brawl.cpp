@@ -1,8 +1,187 @@
 #include "vmoth/brawl/brawl.h"
 
+#include "igm/output.h"
+#include "igm/text.h"
+#include "vmoth/brawl/brawl_parts.h"
+#include "vmoth/helpers.h"
+
 namespace vmoth {
 
-void start_brawl_from_menu(Visit&) {}
-void brawl(Visit&) {}
+using namespace brawl_parts;
+
+namespace {
+
+enum class Ending { kBeaten, kRanAway };
+
+void pause(Visit& visit) { press_enter_pause(visit, "10"); }
+
+// Steps 1-3 of a menu brawl; false when the bartender stops it.
+bool opening(Visit& visit, const BrawlDraw& draw) {
+  reseed_from_clock(visit.door);
+  igm::clear_screen(visit.door);
+  print(visit, "|10|\"Anyone want to fight?\" you yell.  You look around.");
+  print(visit, "|10|You start to curse and yell at people.", false);
+  dot_pause(visit, 5, "10");
+  if (draw(1, 10) == 3) {
+    print(visit, " ");
+    // "hell" stays in clean mode too.
+    print(visit, "|13|The bartender gets pissed as hell at you and he threatens to personally");
+    print(visit, "|13|kick your puny little but in.  You back off, embarrassed.");
+    pause(visit);
+    return false;
+  }
+  print(visit, "|14|You start a brawl!!!!");
+  pause(visit);
+  return true;
+}
+
+void show_turn(Visit& visit, const std::string& name, int32_t health) {
+  const igm::PlayerRecord& p = visit.door.player;
+  print(visit, "|2| Your Health: |5|" + number_to_text(p.hit_points) + "|2| of |5|" +
+                   number_to_text(p.max_hit_points) + "|2|");
+  print(visit, "|2| " + name + "'s Health: |5|" + number_to_text(health));
+  print(visit, "");
+  print(visit, "|1|     (|13|A|1|) |10|Attack!");
+  print(visit, "|1|     (|13|R|1|) |10|Run!");
+  print(visit, "|1|     (|13|P|1|) |10|Pick up something!");
+  print(visit, " ");
+  print(visit, "|2|What do you want to do [|13|A|2|]? ", false);
+}
+
+// The P choice: what the player finds, and the damage it does.
+int32_t pick_up(Visit& visit, const BrawlDraw& draw, const std::string& name, int32_t health) {
+  print(visit, "|2|You look around to find.", false);
+  dot_pause(visit, 3, "2");
+  const std::string item = pick_item(visit, draw);
+  if (item == "NO") {
+    print(visit, "|13|Nothing!");
+  } else if (item == "blade of grass") {
+    print(visit, "|13|a blade of grass!");
+    print(visit, "|2|You wonder what you can do with a blade of grass while you");
+    print(visit, "|2|get the crap beat out of you!");
+  } else if (item == "penny") {
+    print(visit, "|13|a penny!");
+    print(visit, "|2|What luck you say as you are beaten to a bloody pulp.");
+  } else if (item == "porno") {
+    print(visit, "|13|a magazine!");
+    print(visit, "|2|You read the articles while you are punched in the back.");
+  } else {
+    print(visit, "|13|a " + item + ".");
+    print(visit, "|2|You begin to hit " + name + " with the " + item + ".");
+    const int32_t damage = draw(health - 3, health + 70);
+    pause(visit);
+    return damage;
+  }
+  pause(visit);
+  return 0;
+}
+
+// Returns after the opponent's blow, unless the player is dead.
+void opponent_blow(Visit& visit, const BrawlDraw& draw, const std::string& name) {
+  igm::PlayerRecord& p = visit.door.player;
+  reseed_from_clock(visit.door);
+  const int32_t damage = draw(1, opponent_damage_high(p.max_hit_points));
+  if (p.hit_points <= damage) die(visit, name);
+  print(visit, "|13|" + name + " hits you for |4|" + number_to_text(damage) + "|13| damage.");
+  p.hit_points = add_clamped(p.hit_points, -int64_t{damage});
+  pause(visit);
+}
+
+void reward(Visit& visit) {
+  igm::PlayerRecord& p = visit.door.player;
+  const int32_t gold = gold_reward(visit.door);
+  const int32_t experience = experience_reward(visit.door);
+  print(visit, "|2|(+" + number_to_text(experience) + " experience, +" + number_to_text(gold) +
+                   " gold.)");
+  p.experience = add_clamped(p.experience, experience);
+  p.gold = add_clamped(p.gold, gold);
+  pause(visit);
+}
+
+// One opponent, turn by turn, until it is beaten or the player runs.
+Ending fight(Visit& visit, const BrawlDraw& draw) {
+  igm::Door& door = visit.door;
+  const std::string name = opponent_name(visit, draw(1, 30));
+  print(visit, "|14|" + name + " runs at you.");
+  int32_t health = draw(10, opponent_health_high(door.player.max_hit_points));
+  while (true) {
+    show_turn(visit, name, health);
+    read_key(visit);
+    print(visit, " ");
+    const std::string key = igm::upper(visit.key);
+    if (key == "R") {
+      reseed_from_clock(door);
+      if (draw(1, 10) != 7) {
+        print(visit, "|13|You barely make it out and you wan't till things settle down agian.");
+        pause(visit);
+        return Ending::kRanAway;
+      }
+      print(visit, "|13|Oh no, you try to run, but you didn't make it.");
+    } else {
+      reseed_from_clock(door);
+      const int32_t damage = key == "P" ? pick_up(visit, draw, name, health)
+                                        : draw(3, player_damage_high(door.player.max_hit_points));
+      if (health <= damage) {
+        print(visit, "|13|You hit him for |4|" + number_to_text(damage) +
+                         "|13| damage.  He runs off.");
+        reward(visit);
+        return Ending::kBeaten;
+      }
+      print(visit, "|13|You hit him for |4|" + number_to_text(damage) + "|13| damage.");
+      pause(visit);
+      health -= damage;
+    }
+    opponent_blow(visit, draw, name);
+  }
+}
+
+void survival_bonus(Visit& visit, const BrawlDraw& draw) {
+  igm::PlayerRecord& p = visit.door.player;
+  print(visit, "|13|You look around to find that things have settled down.");
+  print(visit, "|13|You feel good that you survived todays brawl.");
+  const int32_t quarter = round_even(static_cast<double>(p.experience) / 4);
+  const int32_t bonus = draw(quarter, p.experience);
+  print(visit, "|2|(+" + number_to_text(bonus) + " experience!)");
+  p.experience = add_clamped(p.experience, bonus);
+  pause(visit);
+}
+
+}  // namespace
+
+void start_brawl_from_menu(Visit& visit, const BrawlDraw& draw) {
+  DailyRecord& daily = visit.daily;
+  if (daily.brawls_today == 3) {
+    print(visit, "");
+    print(visit, "|2|You better not try agian.  You don't want to get kicked out.");
+    pause(visit);
+    return;
+  }
+  igm::clear_screen(visit.door);
+  brawl(visit, draw);
+  // Counted only now, so a refused or fled brawl counts and a death never
+  // does.
+  daily.brawls_today = add_clamped(daily.brawls_today, 1);
+}
+
+void brawl(Visit& visit, const BrawlDraw& draw) {
+  if (visit.event_brawl_flag != 1 && !opening(visit, draw)) return;
+  const int32_t opponents = draw(10, 20);
+  for (int32_t beaten = 0; beaten < opponents; ++beaten) {
+    if (fight(visit, draw) == Ending::kRanAway) return;
+  }
+  survival_bonus(visit, draw);
+}
+
+void start_brawl_from_menu(Visit& visit) {
+  start_brawl_from_menu(visit, [&visit](int32_t low, int32_t high) {
+    return random_integer(visit.door, low, high);
+  });
+}
+
+void brawl(Visit& visit) {
+  brawl(visit, [&visit](int32_t low, int32_t high) {
+    return random_integer(visit.door, low, high);
+  });
+}
 
 }  // namespace vmoth
