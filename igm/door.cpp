@@ -84,6 +84,7 @@ void Door::tone(int hertz, int ticks) { console_->tone(hertz, ticks); }
 void Door::choose_console(bool early) {
   if (console_chosen_) return;
   console_chosen_ = true;
+  console_early_ = early;
   ConsoleRequest request;
   request.early = early;
   request.local_mode = settings.comm_port == 0;
@@ -181,6 +182,7 @@ void Door::read_node_file() {
     DosFile f = shared_open(*this, path, OpenMode::kInput);
     apply_node_file(settings, read_lines(f, 14));
   });
+  node_file_read_ = true;
 }
 
 void Door::read_node_port_file() {
@@ -305,16 +307,36 @@ void Door::exit(int save, int status) {
   throw DoorExitRequest{status};
 }
 
+namespace {
+
+// The log is worth waiting for, but not worth the player's record: when it
+// cannot be written after the usual waits, the stop goes on without it and
+// still saves what it was asked to save.
+void write_error_log(Door& door, const std::string& host_path, const std::string& line) {
+  for (int waits = 0;; ++waits) {
+    try {
+      append_whole(door.fs(), host_path, line);
+      return;
+    } catch (const RuntimeError& e) {
+      if (!is_file_error(e.number()) || waits >= 6) return;
+      door.sleep_ms(1000);
+      show_file_wait(door, waits + 1, e.number());
+    }
+  }
+}
+
+}  // namespace
+
 void fatal_stop(Door& door, std::string_view message, int save) {
-  door.choose_console(true);
+  // Before the node file is read nobody knows whether stdin/stdout are the
+  // sysop's terminal or the caller's line, so no console is taken over.
+  door.choose_console(!door.node_file_read_);
   if (!door.in_fatal_stop_) {
-    // A failure while the log itself is written must not log again.
     door.in_fatal_stop_ = true;
     const std::string log_dir = door.settings.log_dir();
     const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
     const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-    const std::string line = error_log_line(door.clock().now(), message);
-    with_retry(door, [&] { append_whole(door.fs(), door.paths().resolve(log), line); });
+    write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
     door.in_fatal_stop_ = false;
   }
   door.screen.set_attribute(7);
@@ -323,6 +345,7 @@ void fatal_stop(Door& door, std::string_view message, int save) {
   door.screen.echo(message);
   door.screen.echo("\r\n");
   door.sleep_ms(1000);
+  if (door.console_early_ && door.platform_.early_notice) door.platform_.early_notice(message);
   door.exit(save, kExitFatal);
 }
 

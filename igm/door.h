@@ -38,6 +38,9 @@ struct Platform {
   Environment env;
   std::function<std::unique_ptr<Console>(const ConsoleRequest&)> make_console;
   std::function<std::unique_ptr<Link>()> make_link;
+  // Tells the sysop of a stop that came before the node file said where
+  // the sysop watches (no console was taken over for it).
+  std::function<void(std::string_view message)> early_notice;
 };
 
 // The real platform: system clock, POSIX files, the process environment,
@@ -131,6 +134,8 @@ class Door {
   DosPaths paths_;
   std::unique_ptr<Console> console_;
   bool console_chosen_ = false;
+  bool console_early_ = false;
+  bool node_file_read_ = false;
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
   bool in_fatal_stop_ = false;

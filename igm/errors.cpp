@@ -9,9 +9,22 @@
 
 namespace igm {
 
+bool is_file_error(int number) {
+  return number == kFileNotFound || number == kPermissionDenied || number == kPathFileAccessError;
+}
+
+void show_file_wait(Door& door, int count, int number) {
+  // Black on white, outside the window, where only the sysop looks.
+  constexpr uint8_t kBlackOnWhite = 0x70;
+  door.screen.fill_row(25, kBlackOnWhite);
+  door.screen.put_text(
+      25, 1, "Waiting for file access # " + decimal(count) + " (" + decimal(number) + ")",
+      kBlackOnWhite);
+  door.present();
+}
+
 void error_trap(Door& door, int number) {
-  const bool file_error =
-      number == kFileNotFound || number == kPermissionDenied || number == kPathFileAccessError;
+  const bool file_error = is_file_error(number);
   if (door.retry_count > 5) {
     print_colour(door, 2, 0, 0, "Program ERROR, please notify the SysOp ...", true);
     fatal_stop(door, "File access error #" + decimal(number), 0);
@@ -22,14 +35,7 @@ void error_trap(Door& door, int number) {
   }
   door.sleep_ms(1000);
   ++door.retry_count;
-  // Black on white, outside the window, where only the sysop looks.
-  constexpr uint8_t kBlackOnWhite = 0x70;
-  door.screen.fill_row(25, kBlackOnWhite);
-  door.screen.put_text(25, 1,
-                       "Waiting for file access # " + decimal(door.retry_count) + " (" +
-                           decimal(number) + ")",
-                       kBlackOnWhite);
-  door.present();
+  show_file_wait(door, door.retry_count, number);
 }
 
 void with_retry(Door& door, const std::function<void()>& operation) {

@@ -44,6 +44,13 @@ class Door;
 // stops the run. Never returns for other numbers.
 void error_trap(Door& door, int number);
 
+// Row 25 of the local screen while a refused file is waited for:
+// "Waiting for file access # <count> (<number>)".
+void show_file_wait(Door& door, int count, int number);
+
+// True for the file errors that are waited out: 53, 70, 75.
+bool is_file_error(int number);
+
 // Opens a file shared (no deny mode), waiting out refusals through the
 // error trap. `dos_path` is resolved through the drive mapping.
 DosFile shared_open(Door& door, std::string_view dos_path, OpenMode mode);

@@ -37,8 +37,9 @@ std::unique_ptr<Console> choose(const Environment& env, const ConsoleRequest& r)
     if (fd < 0) return make_headless_console();
     return terminal_or_headless(fd, fd, false);
   }
-  if (r.early || r.local_mode) {
-    return stdio_terminal ? terminal_or_headless(0, 1, r.local_mode) : make_headless_console();
+  if (r.early) return make_headless_console();
+  if (r.local_mode) {
+    return stdio_terminal ? terminal_or_headless(0, 1, true) : make_headless_console();
   }
   // Remote: stdin/stdout are the sysop's unless they are the caller's line.
   if (r.fossil || !stdio_terminal) return make_headless_console();
@@ -59,6 +60,11 @@ Platform system_platform() {
   const Environment env = p.env;
   p.make_console = [env](const ConsoleRequest& r) { return choose(env, r); };
   p.make_link = [env] { return make_serial_link(env, kSendTimeoutMs); };
+  // A sysop who starts the door by hand with a bad command line or set-up
+  // sees why on the terminal; a caller's line never gets more than this.
+  p.early_notice = [](std::string_view message) {
+    if (isatty(2)) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  };
   return p;
 }
 

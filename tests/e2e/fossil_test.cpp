@@ -128,8 +128,7 @@ TEST_F(FossilVisit, EndOfInputOnPipesIsALostCarrier) {
 // A BBS often hands the caller over on a pseudo-terminal. A failure in
 // start-up after the node file has said FOSSIL must not put the sysop's
 // screen (alternate screen, raw mode, UTF-8) on the caller's line.
-// Disabled until the early console of a remote run is headless (reported).
-TEST_F(FossilVisit, DISABLED_StartUpFailureOnATerminalLineShowsTheCallerNoLocalScreen) {
+TEST_F(FossilVisit, StartUpFailureOnATerminalLineShowsTheCallerNoLocalScreen) {
   install.set_node_line(6, "Somebody Else");
   int master = -1;
   e2e::start_in_terminal(door, VMOTH_BINARY, install, e2e::door_environment(install), master);

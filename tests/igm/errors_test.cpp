@@ -173,6 +173,21 @@ TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
   EXPECT_EQ(log.substr(19), "Time Expired!!, Terminating...\r\n");
 }
 
+// A log that stays refused costs the stop its line, never the player's
+// record: the carrier-lost stop still writes the record and the node file.
+TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
+  door->player.gold = 4242;
+  door->settings.minutes_left = 21;
+  refuse_open("ZOZORI.ERR", 100, EACCES);
+  const int status = run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", 1); });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_EQ(tries, 7);
+  EXPECT_EQ(row25.back().rfind("Waiting for file access # 6 (70)", 0), 0u);
+  EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
+  EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), player_before);
+  EXPECT_NE(h.install.read("LORD/INFO.1").find("\r\n21\r\n"), std::string::npos);
+}
+
 // The log goes to the log directory only when its marker is there.
 class LogDirectory : public OpenDoor {
  protected:
