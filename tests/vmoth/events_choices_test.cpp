@@ -50,12 +50,13 @@ TEST_F(EventChoice, WishingWellGrantsTheWishOfTheKey) {
     igm::PlayerRecord expected = player();
     row.change(expected);
     mark();
+    visit().key = "menu key";
     ASSERT_TRUE(run_event(15, std::string("\r") + row.key + "\r"));
     EXPECT_EQ(bytes_of(player()), bytes_of(expected));
     EXPECT_THAT(shown(), HasSubstr("Enter your choice [1-8]:"));
     EXPECT_THAT(shown(), HasSubstr(row.line));
-    // The answer is the visit's key afterwards: the menus share it.
-    EXPECT_EQ(visit().key, row.key == '\r' ? "" : std::string(1, row.key));
+    // The answer is not the menus' key: the interrupted menu acts on its own.
+    EXPECT_EQ(visit().key, "menu key");
   }
 }
 

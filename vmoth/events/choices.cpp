@@ -1,6 +1,7 @@
 // The events that ask the player a question or start a brawl.
 #include <initializer_list>
 
+#include "igm/input.h"
 #include "igm/news.h"
 #include "igm/text.h"
 #include "vmoth/brawl/brawl.h"
@@ -17,6 +18,8 @@ void print_lines(Visit& visit, std::initializer_list<std::string_view> lines) {
 }  // namespace
 
 std::string news_name(const Visit& visit) { return igm::trim_left(visit.door.player.name); }
+
+std::string event_answer(Visit& visit) { return igm::hotkey_read(visit.door); }
 
 void punch_and_brawl(Visit& visit) {
   print(visit, "|2|A man walks up to you and he punches you in the face!");
@@ -44,9 +47,9 @@ void wishing_well(Visit& visit) {
                       "|10|(|13|5|10|) Hit Points        (|13|6|10|) A Horse",
                       "|10|(|13|7|10|) Defense           (|13|8|10|) Forest Fights"});
   print(visit, "|10|Enter your choice [1-8]: ", false);
-  read_key(visit);
+  const std::string answer = event_answer(visit);
   print(visit, "");
-  switch (decimal_to_long(visit.key)) {
+  switch (decimal_to_long(answer)) {
     case 1:
       print_lines(visit, {"|10|The man looks at you in a sexual way.",
                           "|10|You decide to leave before he is too turned on by you."});
@@ -99,8 +102,7 @@ void tripped(Visit& visit) {
                       "|2|You wake up behind the bar.", "|10|What do you want to do?",
                       "|2|(|13|L|2|) Look around a while.", "|2|(|13|R|2|) Return to the bar."});
   print(visit, "|10|What's your decision [R]? ", false);
-  read_key(visit);
-  const std::string key = igm::upper(visit.key);
+  const std::string key = igm::upper(event_answer(visit));
   print(visit, "");
   if (key != "L") {
     print(visit, "|10|You head back inside.");
@@ -146,9 +148,9 @@ void new_love(Visit& visit) {
                  "|2|kiss you all over.  She urges you to go with her to a back", "|2|room."});
     print(visit, "|10|Go with her [y/N]? ", false);
   }
-  read_key(visit);
+  const std::string answer = event_answer(visit);
   print(visit, "");
-  if (igm::upper(visit.key) != "Y") {
+  if (igm::upper(answer) != "Y") {
     print(visit, female ? "|2|You tell him to scram and he runs off."
                         : "|2|You tell her to scram and she runs off.");
     return;
@@ -174,8 +176,7 @@ void mug_of_mixture(Visit& visit) {
                       "|2|You look around and find that it is alone on this table.",
                       "|2|You walk over to it and look at it."});
   print(visit, "|10|Drink the stuff [y/N]? ", false);
-  read_key(visit);
-  const std::string key = igm::upper(visit.key);
+  const std::string key = igm::upper(event_answer(visit));
   print(visit, "");
   if (key != "Y") {
     print(visit, "|10|You leave it alone and you walk off.");

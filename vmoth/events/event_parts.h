@@ -13,6 +13,12 @@ namespace vmoth::events {
 // trailing ones kept.
 std::string news_name(const Visit& visit);
 
+// A one-key answer to an event. It is not the menus' key: the menu that
+// was interrupted goes on to act on the key its player pressed, and must
+// not take the answer to the event ("R" for "Return to the bar") as a
+// choice of its own.
+std::string event_answer(Visit& visit);
+
 void punch_and_brawl(Visit& visit);      // 1-10; returns after the brawl
 void wishing_well(Visit& visit);         // 11-20
 void tripped(Visit& visit);              // 21-30

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "igm/input.h"
 #include "igm/news.h"
 #include "igm/text.h"
 #include "vmoth/events/event_parts.h"

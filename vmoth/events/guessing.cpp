@@ -23,10 +23,10 @@ void number_guessing_man(Visit& visit) {
   print(visit, "|13|" + quote + "if you loose, you owe me the money!" + quote);
   print(visit, "|2|You get four tries.  The number is between 1 and 50.");
   print(visit, "|10|Play the game with the man [N/y]? ", false);
-  read_key(visit);
+  const std::string answer = event_answer(visit);
   print(visit, "");
   print(visit, "|3|");
-  if (igm::upper(visit.key) != "Y") {
+  if (igm::upper(answer) != "Y") {
     print(visit, "|10|You tell the man to leave you alone and you walk away.");
     return;
   }
