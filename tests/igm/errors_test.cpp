@@ -260,3 +260,9 @@ TEST(ErrorLogLine, DateThenTimeThenTheMessage) {
 }
 
 }  // namespace
+
+TEST(FakeClockDates, BeforeTwoThousandToo) {
+  testing_support::FakeClock clock;
+  clock.set(1996, 12, 24, 22, 5, 13);
+  EXPECT_EQ(igm::error_log_line(clock.now(), "x"), "12-24-1996-22:05:13x\r\n");
+}

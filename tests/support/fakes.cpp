@@ -40,8 +40,13 @@ void FakeClock::set(int year, int month, int day, int hour, int minute, int seco
 
 igm::LocalTime FakeClock::now() {
   igm::LocalTime t;
-  const int64_t days = now_ms_ / kMsPerDay;
+  // Floor division, so that dates before 2000 come out right too.
+  int64_t days = now_ms_ / kMsPerDay;
   int64_t rest = now_ms_ % kMsPerDay;
+  if (rest < 0) {
+    rest += kMsPerDay;
+    --days;
+  }
   civil_from_days(days, t.year, t.month, t.day);
   t.hour = static_cast<int>(rest / 3600000);
   rest %= 3600000;
