@@ -18,7 +18,8 @@ igm::PlayerRecord player_in_file(const testing_support::SampleInstall& install, 
   return igm::decode_player(raw);
 }
 
-const std::string kDeathNews = "`5Grimwald            `5 was killed in a brawl at the Velvet Moth!\r\n";
+const std::string kDeathNews =
+    "`5Grimwald            `5 was killed in a brawl at the Velvet Moth!\r\n";
 
 class Death : public BrawlFixture {};
 
@@ -53,8 +54,8 @@ TEST(DeathVisit, SavesThePlayerButNotTheDay) {
   std::string node = h.install.read("LORD/INFO.1");
   node.replace(node.find("0\r\n38400"), 1, "1");
   h.install.write("LORD/INFO.1", node);
-  std::string daily = "+NEW USER+\r\n" + std::string("JOHN SMITH") + std::string(40, ' ') +
-                      "\r\n12-21-2026\r\n";
+  std::string daily =
+      "+NEW USER+\r\n" + std::string("JOHN SMITH") + std::string(40, ' ') + "\r\n12-21-2026\r\n";
   for (int i = 0; i < 18; ++i) daily += i == 6 ? " 1 \r\n" : " 0 \r\n";  // brawls_today 1
   h.install.write("VMOTH/VMOTH_PD.DAT", daily);
   const std::string news_before = h.install.read("LORD/LOGNOW.TXT");

@@ -97,7 +97,9 @@ class BrawlFixture : public ::testing::Test {
     });
   }
 
-  int menu_brawl() { return run([&] { vmoth::start_brawl_from_menu(*visit_, draws.fn()); }); }
+  int menu_brawl() {
+    return run([&] { vmoth::start_brawl_from_menu(*visit_, draws.fn()); });
+  }
   // A brawl as a special event starts it.
   int event_brawl() {
     visit_->event_brawl_flag = 1;

@@ -20,8 +20,13 @@ TEST(BlowRanges, StayOpenForEveryMaximum) {
     int32_t health_high, player_high, opponent_high;
   };
   const Row rows[] = {
-      {45, 75, 45, 41}, {5, 35, 5, 1},   {4, 34, 4, 1},  {2, 32, 3, 1},
-      {0, 30, 3, 1},    {-25, 10, 3, 1}, {32767, 32797, 32767, 32763},
+      {45, 75, 45, 41},
+      {5, 35, 5, 1},
+      {4, 34, 4, 1},
+      {2, 32, 3, 1},
+      {0, 30, 3, 1},
+      {-25, 10, 3, 1},
+      {32767, 32797, 32767, 32763},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.max);

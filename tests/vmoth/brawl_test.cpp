@@ -31,11 +31,11 @@ TEST_F(Brawl, BartenderRefusesInCleanModeToo) {
     ASSERT_EQ(menu_brawl(), -1);
     EXPECT_THAT(door().screen.text(), Not(HasSubstr("left on the screen")));
     EXPECT_THAT(shown(), HasSubstr("\"Anyone want to fight?\" you yell.  You look around.\n"
-                                  "You start to curse and yell at people.....\n"
-                                  "The bartender gets pissed as hell at you and he threatens to "
-                                  "personally\n"
-                                  "kick your puny little but in.  You back off, embarrassed.\n"
-                                  "Press enter to continue...."));
+                                   "You start to curse and yell at people.....\n"
+                                   "The bartender gets pissed as hell at you and he threatens to "
+                                   "personally\n"
+                                   "kick your puny little but in.  You back off, embarrassed.\n"
+                                   "Press enter to continue...."));
     EXPECT_THAT(shown(), Not(HasSubstr("You start a brawl!!!!")));
     EXPECT_THAT(draws.asked, ElementsAre(Range{1, 10}));
     EXPECT_EQ(visit().daily.brawls_today, brawls + 1);
@@ -64,13 +64,13 @@ TEST_F(Brawl, RunningAwayInTheFirstTurn) {
                                    "     (P) Pick up something!\n"
                                    "\n"
                                    "What do you want to do [A]?\n"));
-    EXPECT_THAT(shown(),
-                HasSubstr("What do you want to do [A]?\nYou barely make it out and you wan't till things settle down agian."
-                          "\nPress enter to continue...."));
+    EXPECT_THAT(shown(), HasSubstr("What do you want to do [A]?\nYou barely make it out and you "
+                                   "wan't till things settle down agian."
+                                   "\nPress enter to continue...."));
     EXPECT_THAT(shown(), Not(HasSubstr("survived")));
     // Bartender, opponents, name, health (up to maximum hit points + 30), run.
-    EXPECT_THAT(draws.asked,
-                ElementsAre(Range{1, 10}, Range{10, 20}, Range{1, 30}, Range{10, 75}, Range{1, 10}));
+    EXPECT_THAT(draws.asked, ElementsAre(Range{1, 10}, Range{10, 20}, Range{1, 30}, Range{10, 75},
+                                         Range{1, 10}));
     EXPECT_EQ(bytes_of(player()), before);
   }
 }
@@ -92,8 +92,8 @@ TEST_F(Brawl, ThreeADayRefusedAndFledBrawlsCount) {
   press("\r");
   ASSERT_EQ(menu_brawl(), -1);
   EXPECT_THAT(shown(), HasSubstr("left on the screen\n\n"
-                                "You better not try agian.  You don't want to get kicked out.\n"
-                                "Press enter to continue...."));
+                                 "You better not try agian.  You don't want to get kicked out.\n"
+                                 "Press enter to continue...."));
   EXPECT_TRUE(draws.asked.empty());  // no brawl
   EXPECT_EQ(visit().daily.brawls_today, 3);
 }
@@ -205,8 +205,7 @@ TEST_F(Brawl, AnItemFromTheFloorFellsUnlessTheDrawIsAmongTheThreeLowest) {
                                    "Press enter to continue...."));
     EXPECT_THAT(shown(), HasSubstr(damage == 20 ? "You hit him for 20 damage.  He runs off."
                                                 : "You hit him for 19 damage.\n"));
-    EXPECT_THAT(draws.asked,
-                testing::IsSupersetOf({Range{1, 1000}, Range{1, 20}, Range{17, 90}}));
+    EXPECT_THAT(draws.asked, testing::IsSupersetOf({Range{1, 1000}, Range{1, 20}, Range{17, 90}}));
   }
 }
 
@@ -242,11 +241,12 @@ TEST_F(Brawl, SurvivingTheChainPaysEveryOpponentAndTheBonus) {
     // Ten of Grimwald's level-3 amounts, 250 to 850 each.
     EXPECT_GE(player().gold, 1520 + 10 * 250);
     EXPECT_LE(player().gold, 1520 + 10 * 850);
-    EXPECT_THAT(shown(),
-                HasSubstr("You look around to find that things have settled down.\n"
-                          "You feel good that you survived todays brawl.\n"
-                          "(+" + std::to_string(earned) + " experience!)\n"
-                          "Press enter to continue...."));
+    EXPECT_THAT(shown(), HasSubstr("You look around to find that things have settled down.\n"
+                                   "You feel good that you survived todays brawl.\n"
+                                   "(+" +
+                                   std::to_string(earned) +
+                                   " experience!)\n"
+                                   "Press enter to continue...."));
     EXPECT_THAT(shown(), HasSubstr("the bard with no lute runs at you."));  // the fifth line
   }
 }

@@ -91,8 +91,8 @@ void reward(Visit& visit) {
   igm::PlayerRecord& p = visit.door.player;
   const int32_t gold = gold_reward(visit.door);
   const int32_t experience = experience_reward(visit.door);
-  print(visit, "|2|(+" + number_to_text(experience) + " experience, +" + number_to_text(gold) +
-                   " gold.)");
+  print(visit,
+        "|2|(+" + number_to_text(experience) + " experience, +" + number_to_text(gold) + " gold.)");
   p.experience = add_clamped(p.experience, experience);
   p.gold = add_clamped(p.gold, gold);
   pause(visit);
@@ -122,8 +122,8 @@ Ending fight(Visit& visit, const BrawlDraw& draw) {
       const int32_t damage = key == "P" ? pick_up(visit, draw, name, health)
                                         : draw(3, player_damage_high(door.player.max_hit_points));
       if (health <= damage) {
-        print(visit, "|13|You hit him for |4|" + number_to_text(damage) +
-                         "|13| damage.  He runs off.");
+        print(visit,
+              "|13|You hit him for |4|" + number_to_text(damage) + "|13| damage.  He runs off.");
         reward(visit);
         return Ending::kBeaten;
       }
@@ -173,15 +173,13 @@ void brawl(Visit& visit, const BrawlDraw& draw) {
 }
 
 void start_brawl_from_menu(Visit& visit) {
-  start_brawl_from_menu(visit, [&visit](int32_t low, int32_t high) {
-    return random_integer(visit.door, low, high);
-  });
+  start_brawl_from_menu(
+      visit, [&visit](int32_t low, int32_t high) { return random_integer(visit.door, low, high); });
 }
 
 void brawl(Visit& visit) {
-  brawl(visit, [&visit](int32_t low, int32_t high) {
-    return random_integer(visit.door, low, high);
-  });
+  brawl(visit,
+        [&visit](int32_t low, int32_t high) { return random_integer(visit.door, low, high); });
 }
 
 }  // namespace vmoth

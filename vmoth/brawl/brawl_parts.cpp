@@ -46,9 +46,7 @@ int32_t opponent_health_high(int16_t max_hit_points) {
   return std::max<int32_t>(10, int32_t{max_hit_points} + 30);
 }
 
-int32_t player_damage_high(int16_t max_hit_points) {
-  return std::max<int32_t>(3, max_hit_points);
-}
+int32_t player_damage_high(int16_t max_hit_points) { return std::max<int32_t>(3, max_hit_points); }
 
 int32_t opponent_damage_high(int16_t max_hit_points) {
   return std::max<int32_t>(1, int32_t{max_hit_points} - 4);
