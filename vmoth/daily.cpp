@@ -1,7 +1,6 @@
 #include "vmoth/daily.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "igm/errors.h"
 #include "igm/text.h"
@@ -13,30 +12,40 @@ namespace {
 constexpr int kNumberLines = 18;
 constexpr int kRecordTail = 1 + kNumberLines;  // the date and the numbers
 
-// One line of the file as it stands, its terminator included.
+// One line of the file as it stands: where it starts, its text, and
+// where the next one starts.
 struct RawLine {
+  size_t start = 0;
   std::string_view text;  // without the terminator
-  std::string_view raw;   // with it
+  size_t next = 0;
+  bool terminated = false;
 };
 
-std::vector<RawLine> split_lines(std::string_view bytes) {
-  const size_t ctrl_z = bytes.find('\x1a');
-  if (ctrl_z != std::string_view::npos) bytes = bytes.substr(0, ctrl_z);
-  std::vector<RawLine> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t stop = bytes.find_first_of("\r\n", start);
-    if (stop == std::string_view::npos) {
-      lines.push_back({bytes.substr(start), bytes.substr(start)});
-      break;
+// Walks the file's lines in place. A line ends at CR LF, CR or LF; a
+// Ctrl-Z ends the file.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find('\x1a'))) {}
+
+  std::string_view bytes() const { return bytes_; }
+  bool at_end(size_t at) const { return at >= bytes_.size(); }
+
+  // The line that starts at `at`; at_end(at) must be false.
+  RawLine line(size_t at) const {
+    size_t stop = at;
+    // A plain scan: find_first_of would search the set once per byte.
+    while (stop < bytes_.size() && bytes_[stop] != '\r' && bytes_[stop] != '\n') ++stop;
+    RawLine l{at, bytes_.substr(at, stop - at), stop, stop < bytes_.size()};
+    if (l.terminated) {
+      l.next = stop + 1;
+      if (bytes_[stop] == '\r' && l.next < bytes_.size() && bytes_[l.next] == '\n') ++l.next;
     }
-    size_t next = stop + 1;
-    if (bytes[stop] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
-    lines.push_back({bytes.substr(start, stop - start), bytes.substr(start, next - start)});
-    start = next;
+    return l;
   }
-  return lines;
-}
+
+ private:
+  std::string_view bytes_;
+};
 
 bool is_marker(std::string_view line) {
   // Cheap test first: the file is mostly short number lines.
@@ -44,18 +53,27 @@ bool is_marker(std::string_view line) {
   return first != std::string_view::npos && line[first] == '+' && igm::trim(line) == kNewUserMarker;
 }
 
-// A marker with a name line after it. A marker right after a marker is
-// the start of the next record, not a name: a record cut down to its
-// marker must not hide the one behind it.
-bool names_a_record(const std::vector<RawLine>& lines, size_t i) {
-  return is_marker(lines[i].text) && i + 1 < lines.size() && !is_marker(lines[i + 1].text);
+// The name line of the record whose marker is `marker`, if it has one. A
+// marker right after a marker is the start of the next record, not a name:
+// a record cut down to its marker must not hide the one behind it.
+bool name_line(const LineReader& in, const RawLine& marker, RawLine& name) {
+  if (!is_marker(marker.text) || in.at_end(marker.next)) return false;
+  name = in.line(marker.next);
+  return !is_marker(name.text);
+}
+
+bool same_name(std::string_view line, std::string_view key) {
+  // Most names differ in their first letters: no copy for those.
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return key.empty();
+  line.remove_prefix(first);
+  if (line.size() < key.size() || line.compare(0, key.size(), key) != 0) return false;
+  return line.find_first_not_of(' ', key.size()) == std::string_view::npos;
 }
 
 std::string player_key(const Visit& visit) { return igm::trim_right(visit.door.player.user_name); }
 
-std::string host_path(igm::Door& door, std::string_view name) {
-  return door.paths().resolve(name);
-}
+std::string host_path(igm::Door& door, std::string_view name) { return door.paths().resolve(name); }
 
 std::string read_whole(igm::Door& door) {
   std::string bytes;
@@ -75,10 +93,10 @@ std::string read_whole(igm::Door& door) {
 
 int16_t* field(DailyRecord& d, int index) {
   int16_t* const fields[kNumberLines] = {
-      &d.drinks_today,  &d.info_today,      &d.date_today,    &d.food_today,   &d.flirt_today,
-      &d.bathroom_today, &d.brawls_today,   &d.event_allowance, &d.events_today,
-      &d.divorce_today, &d.trained_today,   &d.drugs_today,   &d.bank[0],      &d.bank[1],
-      &d.bank[2],       &d.bank[3],         &d.bank[4],       &d.bank[5]};
+      &d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
+      &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
+      &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
+      &d.bank[3],        &d.bank[4],      &d.bank[5]};
   return fields[index];
 }
 
@@ -135,15 +153,24 @@ void load_daily_record(Visit& visit) {
     igm::with_retry(door, [&] { igm::FileLock create(door.fs(), host_path(door, kDailyFile)); });
   }
   const std::string bytes = read_whole(door);
-  const std::vector<RawLine> lines = split_lines(bytes);
+  const LineReader in(bytes);
   const std::string key = player_key(visit);
 
-  size_t i = 0;
-  while (i + 1 < lines.size()) {
-    if (is_marker(lines[i].text) && igm::trim(lines[i + 1].text) == key) break;
-    i += names_a_record(lines, i) ? 2 : 1;
+  RawLine name;
+  bool found = false;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (name_line(in, l, name)) {
+      if (same_name(name.text, key)) {
+        found = true;
+        break;
+      }
+      at = name.next;  // the search goes on after the name
+    } else {
+      at = l.next;
+    }
   }
-  if (i + 1 >= lines.size()) {
+  if (!found) {
     append_new_record(visit);
     return;
   }
@@ -152,9 +179,12 @@ void load_daily_record(Visit& visit) {
   // marker) reads its missing lines as empty: a date that is not today's
   // and zeros. It never takes another record's lines as its own.
   std::string fields[kRecordTail];
-  size_t at = i + 2;
-  for (int n = 0; n < kRecordTail && at < lines.size() && !is_marker(lines[at].text); ++n, ++at) {
-    fields[n] = igm::trim(lines[at].text);
+  size_t at = name.next;
+  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
+    const RawLine l = in.line(at);
+    if (is_marker(l.text)) break;
+    fields[n] = igm::trim(l.text);
+    at = l.next;
   }
   DailyRecord& d = visit.daily;
   for (int n = 0; n < kNumberLines; ++n) *field(d, n) = decimal_to_integer(fields[n + 1]);
@@ -170,23 +200,34 @@ void save_daily_record(Visit& visit) {
     // or one of the two updates is lost.
     igm::FileLock lock(door.fs(), host);
     const std::string bytes = read_whole(door);
-    const std::vector<RawLine> lines = split_lines(bytes);
+    const LineReader in(bytes);
+    const std::string_view all = in.bytes();
+    const std::string tail = record_tail(door, visit.daily);
+    // Everything but the player's dates and numbers is copied as it
+    // stands, in runs between the records that change.
     std::string out;
-    out.reserve(bytes.size() + 256);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      out += lines[i].raw;
-      if (!names_a_record(lines, i)) continue;
-      ++i;
-      out += lines[i].raw;
-      if (igm::trim(lines[i].text) != key) continue;
-      if (lines[i].raw.size() == lines[i].text.size()) out += "\r\n";  // the name ended the file
-      out += record_tail(door, visit.daily);
-      int dropped = 0;
-      while (dropped < kRecordTail && i + 1 < lines.size() && !is_marker(lines[i + 1].text)) {
-        ++i;
-        ++dropped;
+    out.reserve(all.size() + 256);
+    size_t copied = 0;
+    RawLine name;
+    for (size_t at = 0; !in.at_end(at);) {
+      const RawLine l = in.line(at);
+      if (!name_line(in, l, name)) {
+        at = l.next;
+        continue;
       }
+      at = name.next;
+      if (!same_name(name.text, key)) continue;
+      out.append(all.substr(copied, name.next - copied));
+      if (!name.terminated) out += "\r\n";  // the name ended the file
+      out += tail;
+      for (int dropped = 0; dropped < kRecordTail && !in.at_end(at); ++dropped) {
+        const RawLine old = in.line(at);
+        if (is_marker(old.text)) break;
+        at = old.next;
+      }
+      copied = at;
     }
+    out.append(all.substr(copied));
     igm::replace_file(door.fs(), host, host_path(door, kDailyTemp), out);
   });
 }

@@ -53,9 +53,9 @@ vmoth::DailyRecord distinct_values() {
   d.bank = {11, 5, 13, 14, 15, 1};
   return d;
 }
-const Lines kDistinctSaved = {" 2 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 3 ", " 4 ", " 1 ",
+const Lines kDistinctSaved = {" 2 ", " 1 ", " 1 ", " 1 ",  " 1 ", " 1 ",  " 3 ",  " 4 ",  " 1 ",
                               " 1 ", " 1 ", " 1 ", " 11 ", " 5 ", " 13 ", " 14 ", " 15 ", " 1 "};
-const Lines kDistinctPlain = {"2", "1", "1", "1", "1", "1", "3", "4", "1",
+const Lines kDistinctPlain = {"2", "1", "1", "1",  "1", "1",  "3",  "4",  "1",
                               "1", "1", "1", "11", "5", "13", "14", "15", "1"};
 
 class Daily : public ::testing::Test {
@@ -162,7 +162,7 @@ TEST_F(Daily, OnlyANameRightAfterAMarkerCounts) {
 
 TEST_F(Daily, NumbersThatAreNotPlainDigitsReadAsMinusOne) {
   const Lines numbers = {"abc", "-5", "  7  ", "", "40000", "1 2", "0", "3", "3",
-                         "0",   "0",  "0",     "",  "",      "",    "",  "",  "+1"};
+                         "0",   "0",  "0",     "", "",      "",    "",  "",  "+1"};
   write(record(kJohn, "12-21-2026", numbers));
   const vmoth::DailyRecord d = load();
   EXPECT_EQ(d.drinks_today, -1);
@@ -189,15 +189,16 @@ TEST_F(Daily, SaveRewritesEveryRecordOfThePlayerAndCopiesTheRestInPlace) {
   load();
   save(distinct_values());
   // The name lines keep their spelling; the rest of each record is new.
-  EXPECT_EQ(file(), file_of(Lines{"header"} + record(kJohn + " ", "12-21-2026", kDistinctSaved) +
-                            stray + mary + record("JOHN SMITH", "12-21-2026", kDistinctSaved) +
-                            Lines{"trailer"}));
+  EXPECT_EQ(file(),
+            file_of(Lines{"header"} + record(kJohn + " ", "12-21-2026", kDistinctSaved) + stray +
+                    mary + record("JOHN SMITH", "12-21-2026", kDistinctSaved) + Lines{"trailer"}));
   EXPECT_FALSE(h.install.exists("VMOTH/VMOTH_PD.tmp"));
 }
 
 TEST_F(Daily, SaveCopiesOtherLineEndsAndAFileInLowerCase) {
   // A DOS name in another case is the same file.
-  h.install.write("VMOTH/vmoth_pd.dat", "other\nlines\r\n" + file_of(record(kJohn, "12-21-2026", zeros(18))) + "last");
+  h.install.write("VMOTH/vmoth_pd.dat",
+                  "other\nlines\r\n" + file_of(record(kJohn, "12-21-2026", zeros(18))) + "last");
   load();
   save(distinct_values());
   EXPECT_FALSE(h.install.exists("VMOTH/VMOTH_PD.DAT"));
@@ -270,8 +271,8 @@ TEST_F(Daily, ARecordCutShortByTheNextMarkerNeverTakesItsLines) {
 }
 
 TEST_F(Daily, AFailedSaveLeavesTheOldFileWhole) {
-  const Lines before = record("MARY JONES", "12-21-2026", zeros(18)) +
-                       record(kJohn, "12-21-2026", kDistinctPlain);
+  const Lines before =
+      record("MARY JONES", "12-21-2026", zeros(18)) + record(kJohn, "12-21-2026", kDistinctPlain);
   write(before);
   load();
   h.fs.rule = [](const std::string& call, const std::string& path) {

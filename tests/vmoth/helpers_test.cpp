@@ -111,7 +111,8 @@ TEST_F(Helpers, EventAllowanceRoundsHalvesToEvenAndSpansThreeToSeven) {
   const struct {
     double in;
     int32_t out;
-  } rounding[] = {{3.5, 4}, {4.5, 4}, {5.5, 6}, {6.5, 6}, {3.49, 3}, {6.51, 7}, {7.0, 7}, {-2.5, -2}};
+  } rounding[] = {{3.5, 4},  {4.5, 4},  {5.5, 6}, {6.5, 6},
+                  {3.49, 3}, {6.51, 7}, {7.0, 7}, {-2.5, -2}};
   for (const auto& c : rounding) EXPECT_EQ(vmoth::round_even(c.in), c.out) << c.in;
 
   std::set<int16_t> allowances;
@@ -177,8 +178,9 @@ TEST_F(Helpers, CashCheckRefusesOnlyAPriceAboveTheGoldInHand) {
 
   press("\r");
   EXPECT_EQ(vmoth::cash_check(visit(), 1521), 1);
-  EXPECT_NE(h.console.all_frames().find("You don't seem to have the cash!\nPress enter to continue...."),
-            std::string::npos)
+  EXPECT_NE(
+      h.console.all_frames().find("You don't seem to have the cash!\nPress enter to continue...."),
+      std::string::npos)
       << h.console.all_frames();
   EXPECT_EQ(door().player.gold, 1520);
 }
@@ -225,10 +227,10 @@ TEST(WholeWordMatch, StandsAloneBetweenBlanks) {
     const char* text;
     int match;
   } cases[] = {
-      {"sex", "no sex please", 1}, {"SEX", "SEX", 1},      {"SEX", "SEXY", 0},
+      {"sex", "no sex please", 1}, {"SEX", "SEX", 1},          {"SEX", "SEXY", 0},
       {"SEX", "UNISEX", 0},        {"GOLD", "I WANT GOLD", 1}, {"GOLD", "GOLD!", 0},
-      {"  gold ", "gold mine", 1}, {"GOLD", "GO", 0},       {"GOLD", "GOLDGOLD GOLD", 1},
-      {"a b", "x a b y", 1},       {"GOLD", "GOLD,GOLD", 0}, {"gold", "", 0},
+      {"  gold ", "gold mine", 1}, {"GOLD", "GO", 0},          {"GOLD", "GOLDGOLD GOLD", 1},
+      {"a b", "x a b y", 1},       {"GOLD", "GOLD,GOLD", 0},   {"gold", "", 0},
   };
   for (const auto& c : cases) {
     std::string word = c.word, text = c.text;

@@ -1,10 +1,9 @@
 // Many nodes on one daily file: sixteen processes, each the visit of its
 // own player, load and save the same VMOTH_PD.DAT over and over at the same
 // time. No update may be lost and nothing else in the file may change.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +36,8 @@ vmoth::DailyRecord values(int node, int n) {
   d.info_today = static_cast<int16_t>(node);
   d.event_allowance = static_cast<int16_t>(3 + node % 5);
   d.events_today = static_cast<int16_t>(n % 7);
-  for (size_t k = 0; k < d.bank.size(); ++k) d.bank[k] = static_cast<int16_t>(node * 1000 + n * 10 + k);
+  for (size_t k = 0; k < d.bank.size(); ++k)
+    d.bank[k] = static_cast<int16_t>(node * 1000 + n * 10 + k);
   return d;
 }
 
@@ -99,7 +99,8 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
   testing_support::SampleInstall install;
   // Even nodes have a record from yesterday; odd nodes are new players and
   // append theirs while the others save.
-  const std::string head = "stray line\r\n" + fresh_record(igm::fixed("JOHN SMITH", 50), "12-20-2026");
+  const std::string head =
+      "stray line\r\n" + fresh_record(igm::fixed("JOHN SMITH", 50), "12-20-2026");
   std::string file = head;
   for (int node = 0; node < kNodes; node += 2) {
     file += fresh_record(user_of(node), "12-20-2026") + "between " + std::to_string(node) + "\r\n";

@@ -1,5 +1,7 @@
 // Whole visits in-process on a copy of the sample installation: scripted
 // keys in, the screens the player saw and the files written back out.
+#include "vmoth/visit.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include "igm/text.h"
 #include "tests/support/install.h"
 #include "vmoth/game.h"
-#include "vmoth/visit.h"
 
 namespace {
 
@@ -38,8 +39,10 @@ const std::vector<std::string> kMenuMale = {
     "|5|█|2| some tables.  You can't help but notice the atractive females around.      |5|█",
     "|5|" + repeated("▀", 78),
     "",
-    "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the bathroom",
-    "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to the bank",
+    "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the "
+    "bathroom",
+    "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to the "
+    "bank",
     "|10|            (|13|B|10|) |2|Start a Brawl          |10|  (|13|R|10|) |2|Return to town",
     "|10|            (|13|L|10|) |2|Look around you        |10|  (|13|*|10|) |2|Your stats",
     "",
@@ -71,9 +74,12 @@ Cells render(const std::string& line) {
     }
     size_t n = 1;
     const auto lead = static_cast<unsigned char>(line[i]);
-    if (lead >= 0xF0) n = 4;
-    else if (lead >= 0xE0) n = 3;
-    else if (lead >= 0xC0) n = 2;
+    if (lead >= 0xF0)
+      n = 4;
+    else if (lead >= 0xE0)
+      n = 3;
+    else if (lead >= 0xC0)
+      n = 2;
     c.glyphs.push_back(line.substr(i, n));
     c.colours.push_back(colour);
     i += n;
@@ -273,7 +279,8 @@ TEST_F(Visit, UnlistedKeysRedrawNothingAndTheMenuReadsLowerCase) {
   EXPECT_EQ(play(), 0);
   const std::string& sent = h.link.sent;
   size_t menus = 0;
-  for (size_t at = 0; (at = sent.find("So, where are ya headed to?", at)) != std::string::npos; ++at) {
+  for (size_t at = 0; (at = sent.find("So, where are ya headed to?", at)) != std::string::npos;
+       ++at) {
     ++menus;
   }
   EXPECT_EQ(menus, 3u) << "drawn at the start, after the stats and after looking around";
@@ -325,7 +332,8 @@ TEST_F(Visit, ALaterVisitTheSameDayMayLookAroundAgain) {
   ASSERT_GT(after_first, 1520);
 
   testing_support::Harness again;
-  for (const char* file : {"LORD/PLAYER.DAT", "LORD/INFO.1", "LORD/LOGNOW.TXT", "VMOTH/VMOTH_PD.DAT"}) {
+  for (const char* file :
+       {"LORD/PLAYER.DAT", "LORD/INFO.1", "LORD/LOGNOW.TXT", "VMOTH/VMOTH_PD.DAT"}) {
     again.install.write(file, h.install.read(file));
   }
   again.clock.set(2026, 12, 21, 15, 0, 0);
