@@ -299,6 +299,7 @@ void Door::exit(int save, int status) {
     link_->close();
     link_open_ = false;
   }
+  present();  // the last screen of the visit, before it is cleared
   screen.set_window(1, 1, 80, 25);
   screen.set_attribute(7);
   screen.clear_window();
