@@ -128,7 +128,15 @@ void append_new_record(Visit& visit) {
   igm::with_retry(door, [&] {
     const std::string host = host_path(door, kDailyFile);
     igm::FileLock lock(door.fs(), host);
-    igm::append_whole(door.fs(), host, record);
+    // A last line without its line end would swallow the marker, and the
+    // record would never be found: every visit would append another.
+    igm::DosFile f = igm::DosFile::open(door.fs(), host, igm::OpenMode::kBinary);
+    const int64_t size = f.size();
+    char last = '\n';
+    if (size > 0) f.read_at(size - 1, &last, 1);
+    f.close();
+    const bool open_line = last != '\n' && last != '\r';
+    igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record);
   });
   visit.daily = DailyRecord{};
   visit.daily.event_allowance = draw_event_allowance(door);

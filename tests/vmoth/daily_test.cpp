@@ -109,6 +109,15 @@ TEST_F(Daily, FirstVisitEverCreatesTheFileAndAppendsAFreshRecord) {
                             record(igm::fixed("TOM BAKER", 50), "12-21-2026", zeros(18))));
 }
 
+TEST_F(Daily, ANewRecordStartsOnALineOfItsOwn) {
+  write_raw("stray line without its end");
+  load();
+  EXPECT_EQ(file(),
+            "stray line without its end\r\n" + file_of(record(kJohn, "12-21-2026", zeros(18))));
+  save(distinct_values());
+  EXPECT_EQ(load(), distinct_values());  // found again, not appended anew
+}
+
 TEST_F(Daily, SameDayKeepsEveryCounterAndAnotherDayClearsAllButTheBank) {
   const Lines others = record("MARY JONES", "12-21-2026", zeros(18));
   write(Lines{"stray line"} + others + record(kJohn, "12-21-2026", kDistinctPlain));
