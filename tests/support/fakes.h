@@ -49,11 +49,9 @@ struct Pause {
 using ScriptItem = std::variant<std::string, Pause>;
 
 // Keys are delivered one per read; a Pause holds back the rest until the
-// clock has moved on by its length. Mind that every hotkey read starts by
-// dropping one waiting local key, as the PC's type-ahead was dropped: a key
-// that should be read needs a pause before it (pause(1) is enough, the read
-// then waits for it), while a key with no pause before it is the one a
-// read drops.
+// clock has moved on by its length. The hotkey read drops one waiting key
+// only on a console with a real keyboard, so scripted keys are never
+// dropped: script.keys("LR") gives L, then R.
 class Script {
  public:
   explicit Script(FakeClock& clock) : clock_(clock) {}
