@@ -21,11 +21,17 @@ struct RawLine {
   bool terminated = false;
 };
 
-// Walks the file's lines in place. A line ends at CR LF, CR or LF; a
-// Ctrl-Z ends the file.
+// Walks the file's lines in place. A line ends at CR LF, CR or LF. A DOS
+// editor's Ctrl-Z at the very end is no line; one anywhere else is kept
+// as text, so that nothing after it is lost by the next save.
 class LineReader {
  public:
-  explicit LineReader(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find('\x1a'))) {}
+  explicit LineReader(std::string_view bytes) : bytes_(without_end_mark(bytes)) {}
+
+  static std::string_view without_end_mark(std::string_view bytes) {
+    while (!bytes.empty() && bytes.back() == '\x1a') bytes.remove_suffix(1);
+    return bytes;
+  }
 
   std::string_view bytes() const { return bytes_; }
   bool at_end(size_t at) const { return at >= bytes_.size(); }
@@ -135,6 +141,14 @@ void append_new_record(Visit& visit) {
     char last = '\n';
     if (size > 0) f.read_at(size - 1, &last, 1);
     f.close();
+    if (last == '\x1a') {
+      // Appended behind the end mark, the record would never be read:
+      // the file is rewritten without it instead.
+      std::string whole(LineReader::without_end_mark(read_whole(door)));
+      if (!whole.empty() && whole.back() != '\n' && whole.back() != '\r') whole += "\r\n";
+      igm::replace_file(door.fs(), host, host_path(door, kDailyTemp), whole + record);
+      return;
+    }
     const bool open_line = last != '\n' && last != '\r';
     igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record);
   });

@@ -118,6 +118,22 @@ TEST_F(Daily, ANewRecordStartsOnALineOfItsOwn) {
   EXPECT_EQ(load(), distinct_values());  // found again, not appended anew
 }
 
+// A DOS editor leaves a Ctrl-Z at the end: a new record must still be
+// found, and a Ctrl-Z inside the file must not cost the records behind it.
+TEST_F(Daily, CtrlZNeverHidesARecord) {
+  const Lines tom = record(igm::fixed("TOM BAKER", 50), "12-21-2026", kDistinctPlain);
+  write_raw(file_of(tom) + "\x1a");
+  load();
+  EXPECT_EQ(file(), file_of(tom + record(kJohn, "12-21-2026", zeros(18))));
+  save(distinct_values());
+  EXPECT_EQ(load(), distinct_values());
+
+  write_raw(file_of(tom) + "\x1a\r\n" + file_of(record(kJohn, "12-21-2026", kDistinctPlain)));
+  EXPECT_EQ(load(), distinct_values());
+  save(distinct_values());
+  EXPECT_EQ(file(), file_of(tom) + "\x1a\r\n" + file_of(record(kJohn, "12-21-2026", kDistinctSaved)));
+}
+
 TEST_F(Daily, SameDayKeepsEveryCounterAndAnotherDayClearsAllButTheBank) {
   const Lines others = record("MARY JONES", "12-21-2026", zeros(18));
   write(Lines{"stray line"} + others + record(kJohn, "12-21-2026", kDistinctPlain));
