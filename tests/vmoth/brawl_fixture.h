@@ -15,7 +15,7 @@
 
 #include "igm/news.h"
 #include "igm/player.h"
-#include "tests/support/install.h"
+#include "tests/support/visit_fixture.h"
 #include "vmoth/brawl/brawl.h"
 #include "vmoth/visit.h"
 
@@ -48,47 +48,14 @@ struct Draws {
   }
 };
 
-class BrawlFixture : public ::testing::Test {
+using testing_support::bytes_of;
+
+class BrawlFixture : public testing_support::VisitFixture {
  protected:
-  void SetUp() override {
-    door_ = h.make_door();
-    door_->set_game(vmoth::kGameName, vmoth::kGameVersion);
-    door_->start_up();
-    visit_ = std::make_unique<vmoth::Visit>(*door_);
-    mark();
-  }
-
-  igm::Door& door() { return *door_; }
-  vmoth::Visit& visit() { return *visit_; }
-  igm::PlayerRecord& player() { return door_->player; }
-
-  // Each character is one key ('\r' is Enter), a moment after the read
-  // began, so that the screen is shown first.
-  void press(std::string_view keys) {
-    for (char c : keys) {
-      h.console.script.pause(1);
-      h.console.script.key(std::string(1, c));
-    }
-  }
-
-  void mark() {
-    frames_seen_ = h.console.frames.size();
-    news_seen_ = h.install.read("LORD/LOGNOW.TXT").size();
-  }
-
-  // What the local screen showed since the mark.
-  std::string shown() const {
-    std::string out;
-    for (size_t i = frames_seen_; i < h.console.frames.size(); ++i) out += h.console.frames[i];
-    return out + door_->screen.text();
-  }
-
-  std::string news() const { return h.install.read("LORD/LOGNOW.TXT").substr(news_seen_); }
-
   // Runs the body; the door's exit status, or -1 when it returned. A body
   // that asked for more draws than scripted fails the test.
   int run(const std::function<void()>& body) {
-    return h.run(*door_, [&] {
+    return h.run(door(), [&] {
       try {
         body();
       } catch (const OutOfDraws&) {
@@ -98,28 +65,15 @@ class BrawlFixture : public ::testing::Test {
   }
 
   int menu_brawl() {
-    return run([&] { vmoth::start_brawl_from_menu(*visit_, draws.fn()); });
+    return run([&] { vmoth::start_brawl_from_menu(visit(), draws.fn()); });
   }
   // A brawl as a special event starts it.
   int event_brawl() {
-    visit_->event_brawl_flag = 1;
-    return run([&] { vmoth::brawl(*visit_, draws.fn()); });
+    visit().event_brawl_flag = 1;
+    return run([&] { vmoth::brawl(visit(), draws.fn()); });
   }
 
-  testing_support::Harness h;
   Draws draws;
-
- private:
-  std::unique_ptr<igm::Door> door_;
-  std::unique_ptr<vmoth::Visit> visit_;
-  size_t frames_seen_ = 0;
-  size_t news_seen_ = 0;
 };
-
-// The record's 236 bytes, so that a comparison also catches a stray change.
-inline std::string bytes_of(const igm::PlayerRecord& r) {
-  const auto b = igm::encode_player(r);
-  return std::string(b.begin(), b.end());
-}
 
 }  // namespace brawl_testing
