@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/sample_tree.h"
 #include "tools/sample_players.h"
 
 extern char** environ;
@@ -64,45 +65,10 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// <root>/VMOTH holds the game's files and ZOZORI.DAT, <root>/LORD the LORD
-// side with the sample players; drive C is the root. Removed when it goes.
-class Installation {
+// A fresh sample installation for a real run; drive C is its root.
+class Installation : public testing_support::SampleTree {
  public:
-  explicit Installation(const std::string& source_dir) {
-    char templ[] = "/tmp/vmoth-e2e-XXXXXX";
-    if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = templ;
-    game_dir = root + "/VMOTH";
-    lord_dir = root + "/LORD";
-    const fs::path source = source_dir;
-    fs::copy(source / "data/game", game_dir, fs::copy_options::recursive);
-    fs::copy(source / "data/sample/LORD", lord_dir, fs::copy_options::recursive);
-    fs::copy_file(source / "data/sample/ZOZORI.DAT", game_dir + "/ZOZORI.DAT");
-    write("LORD/PLAYER.DAT", sample::player_file());
-  }
-  ~Installation() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  Installation(const Installation&) = delete;
-  Installation& operator=(const Installation&) = delete;
-
-  std::string root, game_dir, lord_dir;
-
-  std::string path(const std::string& relative) const { return root + "/" + relative; }
-  bool exists(const std::string& relative) const { return fs::exists(path(relative)); }
-
-  std::string read(const std::string& relative) const {
-    std::ifstream in(path(relative), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  void write(const std::string& relative, const std::string& contents) const {
-    std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
-    out << contents;
-  }
+  explicit Installation(const std::string& source_dir) : SampleTree(source_dir, "vmoth-e2e") {}
 
   // Replaces line `number` (1-based) of node 1's node file.
   void set_node_line(int number, const std::string& text) const {

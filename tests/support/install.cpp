@@ -3,51 +3,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include "tools/sample_players.h"
 
 namespace fs = std::filesystem;
 
 namespace testing_support {
 
-SampleInstall::SampleInstall() {
-  saved_cwd_ = fs::current_path().string();
-  char templ[] = "/tmp/vmoth-test-XXXXXX";
-  if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root = templ;
-  game_dir = root + "/VMOTH";
-  lord_dir = root + "/LORD";
-  const fs::path source = VMOTH_SOURCE_DIR;
-  fs::copy(source / "data/game", game_dir, fs::copy_options::recursive);
-  fs::copy(source / "data/sample/LORD", lord_dir, fs::copy_options::recursive);
-  fs::copy_file(source / "data/sample/ZOZORI.DAT", game_dir + "/ZOZORI.DAT");
-  write("LORD/PLAYER.DAT", sample::player_file());
-}
+SampleInstall::SampleInstall()
+    : SampleTree(VMOTH_SOURCE_DIR, "vmoth-test"), saved_cwd_(fs::current_path().string()) {}
 
 SampleInstall::~SampleInstall() {
   std::error_code ec;
   fs::current_path(saved_cwd_, ec);
-  fs::remove_all(root, ec);
 }
-
-std::string SampleInstall::read(const std::string& relative) const {
-  std::ifstream in(path(relative), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void SampleInstall::write(const std::string& relative, const std::string& contents) const {
-  std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
-  out << contents;
-}
-
-bool SampleInstall::exists(const std::string& relative) const { return fs::exists(path(relative)); }
-
-void SampleInstall::remove(const std::string& relative) const { fs::remove(path(relative)); }
 
 igm::Environment SampleInstall::env() const {
   igm::Environment e;

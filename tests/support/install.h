@@ -8,26 +8,16 @@
 
 #include "igm/door.h"
 #include "tests/support/fakes.h"
+#include "tests/support/sample_tree.h"
 
 namespace testing_support {
 
-// <root>/VMOTH holds the game's files and ZOZORI.DAT, <root>/LORD the LORD
-// side with PLAYER.DAT. Removed again, and the working directory restored,
-// when it goes.
-class SampleInstall {
+// The sample installation for in-process runs, with drive C mapped onto
+// it; the working directory is restored when it goes (the door changes it).
+class SampleInstall : public SampleTree {
  public:
   SampleInstall();
   ~SampleInstall();
-  SampleInstall(const SampleInstall&) = delete;
-  SampleInstall& operator=(const SampleInstall&) = delete;
-
-  std::string root, game_dir, lord_dir;
-
-  std::string path(const std::string& relative) const { return root + "/" + relative; }
-  std::string read(const std::string& relative) const;
-  void write(const std::string& relative, const std::string& contents) const;
-  bool exists(const std::string& relative) const;
-  void remove(const std::string& relative) const;
 
   // ZOZORI_DRIVE_C pointing at the root.
   igm::Environment env() const;
