@@ -84,7 +84,7 @@ void Door::tone(int hertz, int ticks) { console_->tone(hertz, ticks); }
 void Door::choose_console(bool early) {
   if (console_chosen_) return;
   console_chosen_ = true;
-  console_early_ = early;
+  sysop_sees_nothing_ = early;
   ConsoleRequest request;
   request.early = early;
   request.local_mode = settings.comm_port == 0;
@@ -93,6 +93,12 @@ void Door::choose_console(bool early) {
   std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
+  // A local visit on a terminal that cannot show it would only draw
+  // garbage, or nothing, and wait for keys nobody sees the point of.
+  if (!early && request.local_mode && !request.refusal.empty()) {
+    sysop_sees_nothing_ = true;
+    fatal_stop(*this, request.refusal + " Terminating...", 0);
+  }
 }
 
 void Door::start_up() {
@@ -346,7 +352,7 @@ void fatal_stop(Door& door, std::string_view message, int save) {
   door.screen.echo(message);
   door.screen.echo("\r\n");
   door.sleep_ms(1000);
-  if (door.console_early_ && door.platform_.early_notice) door.platform_.early_notice(message);
+  if (door.sysop_sees_nothing_ && door.platform_.early_notice) door.platform_.early_notice(message);
   door.exit(save, kExitFatal);
 }
 

@@ -30,16 +30,20 @@ struct ConsoleRequest {
   bool local_mode = true;
   bool fossil = false;
   int comm_port = 0;
+  // Set by the platform when the sysop's terminal cannot show the door
+  // (too small): a local run then stops with this text.
+  std::string refusal;
 };
 
 struct Platform {
   Clock* clock = nullptr;
   FileSystem* fs = nullptr;
   Environment env;
-  std::function<std::unique_ptr<Console>(const ConsoleRequest&)> make_console;
+  std::function<std::unique_ptr<Console>(ConsoleRequest&)> make_console;
   std::function<std::unique_ptr<Link>()> make_link;
-  // Tells the sysop of a stop that came before the node file said where
-  // the sysop watches (no console was taken over for it).
+  // Tells the sysop of a stop that no console shows: one before the node
+  // file said where the sysop watches, or a local terminal that is too
+  // small.
   std::function<void(std::string_view message)> early_notice;
 };
 
@@ -134,7 +138,7 @@ class Door {
   DosPaths paths_;
   std::unique_ptr<Console> console_;
   bool console_chosen_ = false;
-  bool console_early_ = false;
+  bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
   std::unique_ptr<Link> link_;
   bool link_open_ = false;

@@ -20,33 +20,32 @@ bool same_terminal(int fd, const std::string& device) {
          a.st_rdev == b.st_rdev;
 }
 
-std::unique_ptr<Console> terminal_or_headless(int in, int out, bool complain) {
+std::unique_ptr<Console> terminal_or_headless(int in, int out, std::string* refusal) {
   std::string error;
   auto console = make_terminal_console(in, out, &error);
   if (console) return console;
-  // Only a sysop at a local run can be told; a caller's line never is.
-  if (complain && !error.empty()) std::fprintf(stderr, "%s\r\n", error.c_str());
+  if (refusal != nullptr) *refusal = error;
   return make_headless_console();
 }
 
-std::unique_ptr<Console> choose(const Environment& env, const ConsoleRequest& r) {
+std::unique_ptr<Console> choose(const Environment& env, ConsoleRequest& r) {
   const bool stdio_terminal = isatty(0) && isatty(1);
   if (const auto local = env.get("ZOZORI_LOCAL"); local && !r.local_mode && !r.early) {
     if (upper(*local) == "NONE" || local->empty()) return make_headless_console();
     const int fd = ::open(local->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return make_headless_console();
-    return terminal_or_headless(fd, fd, false);
+    return terminal_or_headless(fd, fd, nullptr);
   }
   if (r.early) return make_headless_console();
   if (r.local_mode) {
-    return stdio_terminal ? terminal_or_headless(0, 1, true) : make_headless_console();
+    return stdio_terminal ? terminal_or_headless(0, 1, &r.refusal) : make_headless_console();
   }
   // Remote: stdin/stdout are the sysop's unless they are the caller's line.
   if (r.fossil || !stdio_terminal) return make_headless_console();
   const std::string device = env.get("ZOZORI_COM" + decimal(r.comm_port))
                                  .value_or("/dev/ttyS" + decimal(r.comm_port - 1));
   if (same_terminal(0, device)) return make_headless_console();
-  return terminal_or_headless(0, 1, false);
+  return terminal_or_headless(0, 1, nullptr);
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ Platform system_platform() {
   p.fs = &posix_file_system();
   p.env = Environment::from_process();
   const Environment env = p.env;
-  p.make_console = [env](const ConsoleRequest& r) { return choose(env, r); };
+  p.make_console = [env](ConsoleRequest& r) { return choose(env, r); };
   p.make_link = [env] { return make_serial_link(env, kSendTimeoutMs); };
   // A sysop who starts the door by hand with a bad command line or set-up
   // sees why on the terminal; a caller's line never gets more than this.

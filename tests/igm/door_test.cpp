@@ -121,6 +121,26 @@ TEST_F(DoorRun, LocalRunWritesBackWhatItRead) {
   EXPECT_GE(h.console.restores, 1);
 }
 
+// A sysop's terminal too small for the door: the local run stops with the
+// reason, told past the console, before anything could be drawn or saved.
+TEST_F(DoorRun, TerminalTooSmallForALocalRunStopsWithItsReason) {
+  h.console_refusal = "The local terminal is 70x20; the door needs at least 80x25.";
+  ASSERT_EQ(start_and_exit(), igm::kExitFatal);
+  EXPECT_FALSE(started);
+  const std::string message = h.console_refusal + " Terminating...";
+  expect_logged("LORD", message);
+  EXPECT_EQ(h.notices, std::vector<std::string>{message});
+  expect_nothing_saved();
+}
+
+// A start-up failure before the node file tells the sysop past the console
+// too, since no console was taken over for it.
+TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
+  h.install.remove("LORD/INFO.1");
+  ASSERT_EQ(start_and_exit(), igm::kExitFatal);
+  EXPECT_EQ(h.notices, std::vector<std::string>{"C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating..."});
+}
+
 TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
   std::string cwd;
   start_and_exit(1, [&] { cwd = h.fs.getcwd(); });

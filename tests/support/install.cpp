@@ -40,9 +40,14 @@ std::unique_ptr<igm::Door> Harness::make_door() {
   p.clock = &clock;
   p.fs = &fs;
   p.env = install.env();
-  p.make_console = [this](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
+  p.make_console = [this](igm::ConsoleRequest& r) -> std::unique_ptr<igm::Console> {
+    if (!console_refusal.empty()) {
+      r.refusal = console_refusal;
+      return nullptr;
+    }
     return std::move(console_owner_);
   };
+  p.early_notice = [this](std::string_view message) { notices.emplace_back(message); };
   p.make_link = [this]() -> std::unique_ptr<igm::Link> { return std::move(link_owner_); };
   // Runs start from the LORD side, as LORD starts its doors.
   fs::current_path(install.lord_dir);

@@ -39,6 +39,11 @@ class Harness {
   ScriptedConsole& console;
   FakeLink& link;
   std::string command_tail;
+  // What the console answers when the door asks for it: "" takes the
+  // scripted console, anything else refuses the terminal with that text.
+  std::string console_refusal;
+  // What the door told the sysop past the console (its early notices).
+  std::vector<std::string> notices;
 
   // The door on the fakes; make it once per run.
   std::unique_ptr<igm::Door> make_door();
