@@ -30,7 +30,9 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-[[noreturn]] void throw_errno(int neg_errno) { throw RuntimeError(dos_error_from_errno(neg_errno)); }
+[[noreturn]] void throw_errno(int neg_errno) {
+  throw RuntimeError(dos_error_from_errno(neg_errno));
+}
 
 std::string parent_dir(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -68,7 +70,6 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
     // An unmapped drive is a path that does not exist, as on a PC without it.
     cur = root && !root->empty() ? *root : std::string("/nonexistent/ZOZORI_DRIVE_") + drive;
     p.erase(0, 2);
-    if (cur.empty()) cur = "/";
   } else if (!p.empty() && p[0] == '/') {
     cur = "/";
   }
@@ -264,7 +265,8 @@ int64_t DosFile::size() {
 size_t DosFile::read_at(int64_t offset, void* buf, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t r = fs_->pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+    const ssize_t r = fs_->pread(fd_, static_cast<char*>(buf) + done, n - done,
+                                 offset + static_cast<int64_t>(done));
     if (r < 0) fail(static_cast<int>(r));
     if (r == 0) break;
     done += static_cast<size_t>(r);
@@ -275,7 +277,8 @@ size_t DosFile::read_at(int64_t offset, void* buf, size_t n) {
 void DosFile::write_at(int64_t offset, const void* buf, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t r = fs_->pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+    const ssize_t r = fs_->pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
+                                  offset + static_cast<int64_t>(done));
     if (r < 0) fail(static_cast<int>(r));
     if (r == 0) fail(-ENOSPC);
     done += static_cast<size_t>(r);
@@ -308,7 +311,8 @@ FileLock::FileLock(FileSystem& fs, const std::string& host_path) : fs_(fs) {
     }
     // Another node may have replaced the file while we waited; our lock
     // then sits on the old file and serialises nothing.
-    struct stat held {}, named {};
+    struct stat held = {};
+    struct stat named = {};
     if (fs_.fstat(fd, &held) == 0 && fs_.stat(host_path, &named) == 0 &&
         held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
       fd_ = fd;
@@ -354,7 +358,8 @@ void append_whole(FileSystem& fs, const std::string& host_path, std::string_view
   const int fd = fs.open(host_path, O_WRONLY | O_CREAT | O_APPEND, 0666);
   if (fd < 0) throw_errno(fd);
   const ssize_t n = fs.write(fd, bytes.data(), bytes.size());
-  const int err = n < 0 ? static_cast<int>(n) : (static_cast<size_t>(n) < bytes.size() ? -ENOSPC : 0);
+  const int err =
+      n < 0 ? static_cast<int>(n) : (static_cast<size_t>(n) < bytes.size() ? -ENOSPC : 0);
   fs.close(fd);
   if (err < 0) throw_errno(err);
 }

@@ -17,9 +17,9 @@ void show_file_wait(Door& door, int count, int number) {
   // Black on white, outside the window, where only the sysop looks.
   constexpr uint8_t kBlackOnWhite = 0x70;
   door.screen.fill_row(25, kBlackOnWhite);
-  door.screen.put_text(
-      25, 1, "Waiting for file access # " + decimal(count) + " (" + decimal(number) + ")",
-      kBlackOnWhite);
+  door.screen.put_text(25, 1,
+                       "Waiting for file access # " + decimal(count) + " (" + decimal(number) + ")",
+                       kBlackOnWhite);
   door.present();
 }
 
@@ -57,15 +57,9 @@ void with_retry(Door& door, const std::function<void()>& operation) {
 }
 
 DosFile shared_open(Door& door, std::string_view dos_path, OpenMode mode) {
-  while (true) {
-    try {
-      DosFile f = DosFile::open(door.fs(), door.paths().resolve(dos_path), mode);
-      door.retry_count = 0;
-      return f;
-    } catch (const RuntimeError& e) {
-      error_trap(door, e.number());
-    }
-  }
+  DosFile f;
+  with_retry(door, [&] { f = DosFile::open(door.fs(), door.paths().resolve(dos_path), mode); });
+  return f;
 }
 
 bool file_exists(Door& door, std::string_view dos_path) {

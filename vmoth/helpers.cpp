@@ -56,6 +56,12 @@ void print(Visit& visit, std::string_view text, bool line_end) {
   igm::print_codes(visit.door, text, line_end);
 }
 
+void print_lines(Visit& visit, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) print(visit, line);
+}
+
+std::string news_name(const Visit& visit) { return igm::trim_left(visit.door.player.name); }
+
 std::string read_key(Visit& visit) {
   visit.key = igm::hotkey_read(visit.door);
   return visit.key;

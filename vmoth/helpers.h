@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ int whole_word_match(std::string& word, std::string& text);
 
 // Shorthands for the door kit's printing.
 void print(Visit& visit, std::string_view text, bool line_end = true);
+void print_lines(Visit& visit, std::initializer_list<std::string_view> lines);
+
+// The player's name as news lines carry it: the 20-character field with
+// its leading blanks cut, the trailing ones kept.
+std::string news_name(const Visit& visit);
 
 // A one-key answer through the kit's hotkey read, kept as the visit's key.
 std::string read_key(Visit& visit);

@@ -70,8 +70,7 @@ void die(Visit& visit, const std::string& opponent) {
   igm::Door& door = visit.door;
   print(visit, "|13|You are beaten to a bloody pulp by " + opponent + "!");
   print(visit, "|5|You are dead!");
-  igm::news_entry(door, "`5" + igm::trim_left(door.player.name) +
-                            "`5 was killed in a brawl at the Velvet Moth!");
+  igm::news_entry(door, "`5" + news_name(visit) + "`5 was killed in a brawl at the Velvet Moth!");
   door.player.hit_points = 1;
   door.player.status = 5;
   press_enter_pause(visit, "10");

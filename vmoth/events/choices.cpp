@@ -9,16 +9,6 @@
 #include "vmoth/helpers.h"
 
 namespace vmoth::events {
-namespace {
-
-void print_lines(Visit& visit, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) print(visit, line);
-}
-
-}  // namespace
-
-std::string news_name(const Visit& visit) { return igm::trim_left(visit.door.player.name); }
-
 std::string event_answer(Visit& visit) { return igm::hotkey_read(visit.door); }
 
 void punch_and_brawl(Visit& visit) {

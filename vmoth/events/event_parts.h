@@ -9,10 +9,6 @@
 
 namespace vmoth::events {
 
-// The player's name as the news lines carry it: leading blanks cut, the
-// trailing ones kept.
-std::string news_name(const Visit& visit);
-
 // A one-key answer to an event. It is not the menus' key: the menu that
 // was interrupted goes on to act on the key its player pressed, and must
 // not take the answer to the event ("R" for "Return to the bar") as a

@@ -11,10 +11,6 @@
 namespace vmoth {
 namespace {
 
-void print_lines(Visit& visit, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) print(visit, line);
-}
-
 // The events that only tell and change; each block of ten numbers is one
 // event, `block` counting from 0 for 1-10.
 void plain_event(Visit& visit, int block) {
@@ -99,8 +95,8 @@ void plain_event(Visit& visit, int block) {
     case 19:  // 191-200, light fixture
       print_lines(visit, {"|10|You bash your head into the light fixture!",
                           "|2|You curse and then walk on."});
-      igm::news_entry(visit.door, "`5" + events::news_name(visit) +
-                                      "`5 bashed his head in at the Velvet Moth!");
+      igm::news_entry(visit.door,
+                      "`5" + news_name(visit) + "`5 bashed his head in at the Velvet Moth!");
       print(visit, "|2|(-2 strength)");
       p.attack = add_clamped(p.attack, -2);
       break;
