@@ -4,12 +4,16 @@
 #include "igm/news.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "vmoth/bank/bank.h"
+#include "vmoth/bar/bar_counter.h"
+#include "vmoth/bathroom/bathroom.h"
 #include "vmoth/brawl/brawl.h"
 #include "vmoth/daily.h"
 #include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 #include "vmoth/stats.h"
 #include "vmoth/tables/look_around.h"
+#include "vmoth/tables/table_service.h"
 
 namespace vmoth {
 
@@ -83,12 +87,21 @@ void main_menu(Visit& visit) {
     read_key(visit);
     special_event_check(visit, "You are about to go do what you wanted when...", 10);
     const std::string key = igm::upper(visit.key);
-    if (key == "B") {
+    if (key == "S") {
+      bar_counter(visit);
+    } else if (key == "G") {
+      table_service(visit);
+    } else if (key == "B") {
       start_brawl_from_menu(visit);
     } else if (key == "L") {
       look_around(visit);
+    } else if (key == "W") {
+      bathroom(visit);
     } else if (key == "R") {
       return_to_town(visit);
+    } else if (key == "H") {
+      igm::clear_screen(door);
+      bank(visit);
     } else if (key == "*") {
       stats_screen(visit);
     } else if (visit.event_flag != 1) {

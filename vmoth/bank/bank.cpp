@@ -1,0 +1,7 @@
+#include "vmoth/bank/bank.h"
+
+namespace vmoth {
+
+void bank(Visit&) {}
+
+}  // namespace vmoth

@@ -1,0 +1,7 @@
+#include "vmoth/bathroom/bathroom.h"
+
+namespace vmoth {
+
+void bathroom(Visit&) {}
+
+}  // namespace vmoth
