@@ -13,7 +13,6 @@
 namespace vmoth {
 
 using namespace igm::literals;
-using blackjack::Card;
 using blackjack::Deal;
 using blackjack::Side;
 
