@@ -187,7 +187,8 @@ TEST_F(Bar, FiveDrinksADayTheSixthRefusedBeforeTheList) {
                                   counter_check()));
 }
 
-TEST_F(Bar, NothingIsBoughtOnEnterAnotherKeyOrAnEvent) {
+// The dates' list ends the same way (its texts are in dates_test).
+TEST_F(Bar, NothingIsChosenOnEnterAnotherKeyOrAnEvent) {
   struct Row {
     const char* name;
     std::string keys;
@@ -203,6 +204,11 @@ TEST_F(Bar, NothingIsBoughtOnEnterAnotherKeyOrAnEvent) {
       {"information, 7", "A7", false},
       {"information, 0", "A0", false},
       {"information, event", "A1\r\r", true},
+      {"date, Enter", "G\r", false},
+      {"date, 8", "G8", false},
+      {"date, 0", "G0", false},
+      {"date, letter", "Gx", false},
+      {"date, event", "G1\r\r", true},
   };
   player().gold = 1000000;
   for (const Row& row : rows) {
@@ -213,8 +219,10 @@ TEST_F(Bar, NothingIsBoughtOnEnterAnotherKeyOrAnEvent) {
     EXPECT_EQ(bytes_of(player()), before);
     const vmoth::DailyRecord untouched{.event_allowance = visit().daily.event_allowance,
                                        .events_today = visit().daily.events_today};
-    EXPECT_EQ(visit().daily, untouched);
-    EXPECT_EQ(count(sent(), kClear), 2u) << "back to the counter";
+    EXPECT_EQ(visit().daily, untouched);  // the day's date is still there too
+    EXPECT_EQ(news(), "");
+    // The dates' list has a screen of its own.
+    EXPECT_EQ(count(sent(), kClear), row.keys[0] == 'G' ? 3u : 2u) << "back to the counter";
     EXPECT_EQ(checks.size(), 3u);
   }
 }

@@ -1,5 +1,6 @@
 // The dates through the bar counter's G: the list for each sex, every date
-// at night and at dinner, the day's one date, and what leaves it unused.
+// at night and at dinner, and the day's one date. What leaves the date
+// unused is tested with the counter's other lists, in bar_test.
 #include "vmoth/tables/dates.h"
 
 #include "tests/vmoth/bar_fixture.h"
@@ -145,31 +146,6 @@ TEST_F(Dates, ADateTooDearUsesUpTheDay) {
     EXPECT_THAT(shown(), HasSubstr("\n o, whats on your mind?\n"
                                    "I think you've had enough for today.\nPress enter"));
     EXPECT_THAT(checks, ElementsAre(counter_check(), kDateCheck, counter_check(), counter_check()));
-  }
-}
-
-TEST_F(Dates, AnEventOrAnotherKeyLeavesTheDateForLater) {
-  struct Row {
-    const char* name;
-    std::string keys;
-    bool event;  // at the list's check
-  };
-  const Row rows[] = {
-      {"event", "G1\r\r", true},
-      {"8", "G8", false},
-      {"0", "G0", false},
-      {"letter", "Gx", false},
-  };
-  player().gold = 1000000;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string before = bytes_of(player());
-    if (row.event) event_at(1);
-    ASSERT_EQ(at_bar(row.keys + "S"), -1);
-    EXPECT_EQ(bytes_of(player()), before);
-    EXPECT_EQ(visit().daily.date_today, 0);
-    EXPECT_EQ(news(), "");
-    EXPECT_EQ(checks.size(), 3u);
   }
 }
 
