@@ -84,9 +84,10 @@ void main_menu(Visit& visit) {
   draw_main_menu(visit);
   while (true) {
     igm::position_cursor(door, 15, 28);
-    read_key(visit);
+    // Kept apart from the shared key, which an event (its brawl included)
+    // must not be able to change under this menu.
+    const std::string key = igm::upper(read_key(visit));
     special_event_check(visit, "You are about to go do what you wanted when...", 10);
-    const std::string key = igm::upper(visit.key);
     if (key == "S") {
       bar_counter(visit);
     } else if (key == "G") {
