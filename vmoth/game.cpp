@@ -31,12 +31,6 @@ constexpr std::string_view kCabinLines[] = {
     "|2|the small cabin and step inside.",
 };
 
-std::string repeated(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
-}
-
 }  // namespace
 
 void title_screens(Visit& visit) {
@@ -59,22 +53,28 @@ void title_screens(Visit& visit) {
 
 void draw_main_menu(Visit& visit) {
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + repeated("▄"_cp, 78));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(30, ' ') + "The Velvet Moth" +
-                   std::string(31, ' ') + std::string("|5|█"_cp));
-  print(visit, std::string("|5|█"_cp) + repeated("▀"_cp, 76) + std::string("█"_cp));
-  print(visit, "|5|█ |2|You shuffle inside and find the place crowded with people.  Everywhere     |5|█"_cp);
-  print(visit, "|5|█ |2|there seems to be something happening and a crowd gathering.  You see just|5| █"_cp);
-  print(visit, "|5|█ |2|ahead of you is a bathroom.  Next to you is a bar and on the other side are|5|█"_cp);
-  print(visit, visit.female()
-                   ? "|5|█|2| some tables.  You can't help but notice the atractive males around.        |5|█"_cp
-                   : "|5|█|2| some tables.  You can't help but notice the atractive females around.      |5|█"_cp);
-  print(visit, "|5|" + repeated("▀"_cp, 78));
+  print_box(
+      visit, 30, "The Velvet Moth", 31,
+      {"|5|█ |2|You shuffle inside and find the place crowded with people.  Everywhere     |5|█"_cp,
+       "|5|█ |2|there seems to be something happening and a crowd gathering.  You see just|5| █"_cp,
+       "|5|█ |2|ahead of you is a bathroom.  Next to you is a bar and on the other side are|5|█"_cp,
+       visit.female()
+           ? std::string_view(
+                 "|5|█|2| some tables.  You can't help but notice the atractive males around.        |5|█"_cp)
+           : std::string_view(
+                 "|5|█|2| some tables.  You can't help but notice the atractive females around.      |5|█"_cp)});
   print(visit, "");
-  print(visit, "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the bathroom");
-  print(visit, "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to the bank");
-  print(visit, "|10|            (|13|B|10|) |2|Start a Brawl          |10|  (|13|R|10|) |2|Return to town");
-  print(visit, "|10|            (|13|L|10|) |2|Look around you        |10|  (|13|*|10|) |2|Your stats");
+  print(visit,
+        "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the "
+        "bathroom");
+  print(visit,
+        "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to "
+        "the bank");
+  print(
+      visit,
+      "|10|            (|13|B|10|) |2|Start a Brawl          |10|  (|13|R|10|) |2|Return to town");
+  print(visit,
+        "|10|            (|13|L|10|) |2|Look around you        |10|  (|13|*|10|) |2|Your stats");
   print(visit, "");
   print(visit, "|10|So, where are ya headed to?|14| ", false);
 }
