@@ -64,17 +64,12 @@ void draw_main_menu(Visit& visit) {
            : std::string_view(
                  "|5|█|2| some tables.  You can't help but notice the atractive females around.      |5|█"_cp)});
   print(visit, "");
-  print(visit,
-        "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the "
-        "bathroom");
-  print(visit,
-        "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to "
-        "the bank");
-  print(
-      visit,
-      "|10|            (|13|B|10|) |2|Start a Brawl          |10|  (|13|R|10|) |2|Return to town");
-  print(visit,
-        "|10|            (|13|L|10|) |2|Look around you        |10|  (|13|*|10|) |2|Your stats");
+  // clang-format off
+  print(visit, "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the bathroom");
+  print(visit, "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to the bank");
+  print(visit, "|10|            (|13|B|10|) |2|Start a Brawl          |10|  (|13|R|10|) |2|Return to town");
+  print(visit, "|10|            (|13|L|10|) |2|Look around you        |10|  (|13|*|10|) |2|Your stats");
+  // clang-format on
   print(visit, "");
   print(visit, "|10|So, where are ya headed to?|14| ", false);
 }
