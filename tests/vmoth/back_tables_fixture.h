@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "igm/cp437.h"
 #include "igm/output.h"
 #include "igm/text.h"
 #include "tests/support/visit_fixture.h"
@@ -64,6 +65,22 @@ class BackTablesFixture : public testing_support::VisitFixture {
   // What went to the caller in the last run.
   std::string sent() const { return h.link.sent.substr(sent_seen_); }
 
+  // What the caller read in the last run: the text without its colour and
+  // cursor sequences, lines ended by LF alone.
+  std::string sent_text() const {
+    std::string out;
+    const std::string s = sent();
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+        i += 2;
+        while (i < s.size() && !(s[i] >= '@' && s[i] <= '~')) ++i;
+      } else if (s[i] != '\r') {
+        out += s[i];
+      }
+    }
+    return out;
+  }
+
   // Times `text` went to the caller in the last run.
   size_t sent_count(std::string_view text) const {
     const std::string s = sent();
@@ -85,11 +102,13 @@ class BackTablesFixture : public testing_support::VisitFixture {
 };
 
 // The screen as the kit draws these lines from the top of a clear screen,
-// each ending the line but the last: the screen a table must leave.
-inline std::string drawn(igm::Door& door, const std::vector<std::string>& lines) {
+// each ending the line but the last: the screen a table must leave. Its
+// text with the attributes, or the text alone.
+inline std::string drawn(igm::Door& door, const std::vector<std::string>& lines,
+                         bool attributes = true) {
   igm::clear_screen(door);
   for (size_t i = 0; i < lines.size(); ++i) igm::print_codes(door, lines[i], i + 1 < lines.size());
-  return door.screen.text_with_attributes();
+  return attributes ? door.screen.text_with_attributes() : door.screen.text();
 }
 
 inline std::string glyphs(std::string_view glyph, int n) {
