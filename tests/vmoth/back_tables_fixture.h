@@ -20,8 +20,13 @@
 
 namespace back_tables_testing {
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using testing_support::bytes_of;
 using Range = std::pair<int32_t, int32_t>;
+
+inline constexpr std::string_view kPause = "Press enter to continue....";
 
 // Hands out the scripted values in order and keeps every range asked for.
 struct Draws {
@@ -79,6 +84,14 @@ class BackTablesFixture : public testing_support::VisitFixture {
       }
     }
     return out;
+  }
+
+  // The last screen the sysop was shown that held `text`, or "".
+  std::string last_frame_with(std::string_view text) const {
+    for (auto f = h.console.frames.rbegin(); f != h.console.frames.rend(); ++f) {
+      if (f->find(text) != std::string::npos) return *f;
+    }
+    return {};
   }
 
   // Times `text` went to the caller in the last run.

@@ -9,8 +9,6 @@ namespace back_tables_testing {
 namespace {
 
 using namespace igm::literals;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 const std::string kChoice =
     "\n"
@@ -46,17 +44,12 @@ TEST_F(BackTables, TheChoiceIsColouredByItsCodes) {
   const std::string seen = door().screen.text_with_attributes();
   // The line-break prefix leaves the first row empty; the key read ends
   // the prompt's line.
-  EXPECT_EQ(seen, drawn(door(), {"",
-                                 "|13|So, what table are you headed to?",
+  EXPECT_EQ(seen, drawn(door(), {"", "|13|So, what table are you headed to?",
                                  "|5|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
-                                 "|1|(|13|1|1|) |2|The Priest",
-                                 "|1|(|13|2|1|) |2|The Warrior",
-                                 "|1|(|13|3|1|) |2|The Theif",
-                                 "|1|(|13|4|1|) |2|The Wizard",
-                                 "|1|(|13|5|1|) |2|The Mad Man",
-                                 "|2|(Enter nothing to abort.)",
-                                 "|10|Who do you want to visit? |14|",
-                                 ""}));
+                                 "|1|(|13|1|1|) |2|The Priest", "|1|(|13|2|1|) |2|The Warrior",
+                                 "|1|(|13|3|1|) |2|The Theif", "|1|(|13|4|1|) |2|The Wizard",
+                                 "|1|(|13|5|1|) |2|The Mad Man", "|2|(Enter nothing to abort.)",
+                                 "|10|Who do you want to visit? |14|", ""}));
 }
 
 struct ScreenCase {
@@ -92,48 +85,60 @@ const std::string kStandUp = "|10|                    (|13|S|10|) |2|Stand up an
 std::vector<ScreenCase> screen_cases() {
   return {
       {"priest", "1", false,
-       table("The Priest", 33, 33,
-             std::string("|5|█ |2|You walk to a table with a priest reading the bible.  You sit across from  |5|█"_cp),
-             std::string("|5|█ |2|him and he looks up and asks, "_cp) + kQ + "What can I do for you?" + kQ +
-                 std::string(21, ' ') + kBar,
-             {"|10|                    (|13|G|10|) |2|Get a divorce",
-              "|10|                    (|13|C|10|) |2|Confess your sins",
-              "|10|                    (|13|H|10|) |2|Heal wounds", kStandUp}),
+       table(
+           "The Priest", 33, 33,
+           std::string(
+               "|5|█ |2|You walk to a table with a priest reading the bible.  You sit across from  |5|█"_cp),
+           std::string("|5|█ |2|him and he looks up and asks, "_cp) + kQ +
+               "What can I do for you?" + kQ + std::string(21, ' ') + kBar,
+           {"|10|                    (|13|G|10|) |2|Get a divorce",
+            "|10|                    (|13|C|10|) |2|Confess your sins",
+            "|10|                    (|13|H|10|) |2|Heal wounds", kStandUp}),
        13},
       {"warrior", "2", false,
-       table("The Warrior", 33, 32,
-             std::string("|5|█ |2|You walk to a table with a strong warrior playing with his sword.          |5|█"_cp),
-             std::string("|5|█ |2|He looks up and stares for a bit then asks, "_cp) + kQ + "What do you want?" +
-                 kQ + std::string(12, ' ') + kBar,
-             {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
+       table(
+           "The Warrior", 33, 32,
+           std::string(
+               "|5|█ |2|You walk to a table with a strong warrior playing with his sword.          |5|█"_cp),
+           std::string("|5|█ |2|He looks up and stares for a bit then asks, "_cp) + kQ +
+               "What do you want?" + kQ + std::string(12, ' ') + kBar,
+           {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
        11},
       {"thief", "3", false,
-       table("The Theif", 34, 33,
-             std::string("|5|█ |2|You walk to a table with a little man counting his money and laughing.     |5|█"_cp),
-             std::string("|5|█ |2|He looks up, smiles, and then asks, "_cp) + kQ + "You look like a theif to me!" +
-                 kQ + std::string(9, ' ') + kBar,
-             {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
+       table(
+           "The Theif", 34, 33,
+           std::string(
+               "|5|█ |2|You walk to a table with a little man counting his money and laughing.     |5|█"_cp),
+           std::string("|5|█ |2|He looks up, smiles, and then asks, "_cp) + kQ +
+               "You look like a theif to me!" + kQ + std::string(9, ' ') + kBar,
+           {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
        11},
       {"wizard", "4", false,
-       table("The Wizard", 34, 32,
-             std::string("|5|█ |2|You walk up to a table with a old man reading a just as old book.          |5|█"_cp),
-             std::string("|5|█ |2|He doesn't bother to look up but asks, "_cp) + kQ + "I feel strong magic in you." +
-                 kQ + std::string(7, ' ') + kBar,
-             {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
+       table(
+           "The Wizard", 34, 32,
+           std::string(
+               "|5|█ |2|You walk up to a table with a old man reading a just as old book.          |5|█"_cp),
+           std::string("|5|█ |2|He doesn't bother to look up but asks, "_cp) + kQ +
+               "I feel strong magic in you." + kQ + std::string(7, ' ') + kBar,
+           {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
        11},
       {"madman", "5", false,
-       table("The Madman", 34, 32,
-             std::string("|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
-             std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
-                 std::string(27, ' ') + kBar,
-             {"|10|                    (|13|T|10|) |2|Take some drugs", kStandUp}),
+       table(
+           "The Madman", 34, 32,
+           std::string(
+               "|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
+           std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
+               std::string(27, ' ') + kBar,
+           {"|10|                    (|13|T|10|) |2|Take some drugs", kStandUp}),
        11},
       {"madman in clean mode", "5", true,
-       table("The Madman", 34, 32,
-             std::string("|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
-             std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
-                 std::string(27, ' ') + kBar,
-             {"|10|                    (|13|T|10|) |2|Take some headache medicine", kStandUp}),
+       table(
+           "The Madman", 34, 32,
+           std::string(
+               "|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
+           std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
+               std::string(27, ' ') + kBar,
+           {"|10|                    (|13|T|10|) |2|Take some headache medicine", kStandUp}),
        11},
   };
 }
@@ -162,11 +167,10 @@ TEST_F(BackTables, UnknownKeysAreReadAgainWithoutARedraw) {
     std::string keys;
     std::string cursor;
   };
-  for (const Row& row : {Row{"priest", "1x\r9q s", "\x1b[13;25H"},
-                         Row{"warrior", "2x\r9q s", "\x1b[11;25H"},
-                         Row{"thief", "3x\r9q s", "\x1b[11;25H"},
-                         Row{"wizard", "4x\r9q s", "\x1b[11;25H"},
-                         Row{"madman", "5x\r9q s", "\x1b[11;25H"}}) {
+  for (const Row& row :
+       {Row{"priest", "1x\r9q s", "\x1b[13;25H"}, Row{"warrior", "2x\r9q s", "\x1b[11;25H"},
+        Row{"thief", "3x\r9q s", "\x1b[11;25H"}, Row{"wizard", "4x\r9q s", "\x1b[11;25H"},
+        Row{"madman", "5x\r9q s", "\x1b[11;25H"}}) {
     SCOPED_TRACE(row.name);
     const std::string before = bytes_of(player());
     ASSERT_EQ(run(row.keys), -1);

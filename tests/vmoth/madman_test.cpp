@@ -9,12 +9,6 @@
 namespace back_tables_testing {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
-
-constexpr std::string_view kPause = "Press enter to continue....";
-
 struct Variant {
   const char* name;
   bool clean;
@@ -61,8 +55,8 @@ TEST_F(Madman, TheBadDoseLeavesOneHitPoint) {
       expected.hit_points = 1;
       dose(v, "2", 2);
       EXPECT_THAT(sent_text(), HasSubstr("\n" + v.offer + v.prompt + "\n" + v.swallow + v.bad +
-                                         "(-" + std::to_string(hit_points - 1) +
-                                         " hit points)\n" + std::string(kPause)));
+                                         "(-" + std::to_string(hit_points - 1) + " hit points)\n" +
+                                         std::string(kPause)));
       EXPECT_EQ(bytes_of(player()), bytes_of(expected));
       EXPECT_EQ(visit().daily.drugs_today, 1);
       EXPECT_THAT(draws.asked, ElementsAre(Range{1, 3}));
@@ -79,8 +73,8 @@ TEST_F(Madman, AGoodDoseRaisesTheMaximumOnly) {
       igm::PlayerRecord expected = player();
       expected.max_hit_points = static_cast<int16_t>(expected.max_hit_points + 10);
       dose(v, "2", bad);
-      EXPECT_THAT(sent_text(), HasSubstr(v.swallow + v.good + "(+10 max hit points)\n" +
-                                         std::string(kPause)));
+      EXPECT_THAT(sent_text(),
+                  HasSubstr(v.swallow + v.good + "(+10 max hit points)\n" + std::string(kPause)));
       EXPECT_EQ(bytes_of(player()), bytes_of(expected));
       EXPECT_EQ(visit().daily.drugs_today, 1);
     }
@@ -99,9 +93,9 @@ TEST_F(Madman, AnInvalidChoiceUsesUpTheDose) {
       SCOPED_TRACE(std::string(v.name) + ", " + (key == "\r" ? "Enter" : std::string(key)));
       const std::string before = bytes_of(player());
       dose(v, key, 1);
-      EXPECT_THAT(sent_text(), HasSubstr(v.prompt +
-                                         "\nWhat was that??  Enter a valid number next time!\n" +
-                                         std::string(kPause)));
+      EXPECT_THAT(sent_text(),
+                  HasSubstr(v.prompt + "\nWhat was that??  Enter a valid number next time!\n" +
+                            std::string(kPause)));
       EXPECT_THAT(sent_text(), Not(HasSubstr("You swallow")));
       EXPECT_EQ(bytes_of(player()), before);
       EXPECT_EQ(visit().daily.drugs_today, 1);

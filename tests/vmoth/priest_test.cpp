@@ -10,12 +10,6 @@
 namespace back_tables_testing {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
-
-constexpr std::string_view kPause = "Press enter to continue....";
-
 class Divorce : public BackTablesFixture {};
 
 TEST_F(Divorce, ThePriestsAnswer) {
@@ -72,8 +66,8 @@ TEST_F(Divorce, OneRequestADayEvenWhenItWasRefused) {
   draws = {{2}, {}};
   ASSERT_EQ(run("1G\rG\rS"), -1);
   EXPECT_THAT(shown(), HasSubstr("decides agianst it!"));
-  EXPECT_THAT(shown(), HasSubstr("\nYou don't think it is wise to try agian.\n" +
-                                 std::string(kPause)));
+  EXPECT_THAT(shown(),
+              HasSubstr("\nYou don't think it is wise to try agian.\n" + std::string(kPause)));
   EXPECT_EQ(draws.asked.size(), 1u);
   EXPECT_EQ(player().spouse_link, 3);
   EXPECT_EQ(sent_count("What can I do for you?"), 3u);
@@ -272,18 +266,17 @@ class Healing : public BackTablesFixture {
 TEST_F(Healing, TheScreenShowsTheGoldAndThePrice) {
   set(12, 40, 45, 1234);
   ASSERT_EQ(run("1HxS"), -1);
-  std::string frame;
-  for (const std::string& f : h.console.frames) {
-    if (f.find("What do you with to heal?") != std::string::npos) frame = f;
-  }
+  const std::string frame = last_frame_with("What do you with to heal?");
   ASSERT_FALSE(frame.empty());
   const std::vector<std::string> lines = {
       "|5|" + glyphs("▄"_cp, 78),
       std::string("|5|█|13|"_cp) + std::string(27, ' ') + "The Priest's Healing" +
           std::string(29, ' ') + std::string("|5|█"_cp),
       std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp),
-      std::string("|5|█ |2|You show the priest your wounds and you beg him to heal you.  He agrees    |5|█"_cp),
-      std::string("|5|█ |2|to for a price.  You grunt, count up your gold, and agree.                 |5|█"_cp),
+      std::string(
+          "|5|█ |2|You show the priest your wounds and you beg him to heal you.  He agrees    |5|█"_cp),
+      std::string(
+          "|5|█ |2|to for a price.  You grunt, count up your gold, and agree.                 |5|█"_cp),
       "|5|" + glyphs("▀"_cp, 78),
       "|2|",
       "|10|               (|13|A|10|)  |2|Heal all wounds",
@@ -343,8 +336,8 @@ const HealCase kHealCases[] = {
     {"E 000", 1, 40, 45, 100, "e000\r", "", 40, 100},
     {"E eight characters", 1, 40, 45, 100, "E12345678\r", "Sorry, I can't really heal that much.",
      40, 100},
-    {"E eight zeros", 1, 40, 45, 100, "E00000000\r", "Sorry, I can't really heal that much.",
-     40, 100},
+    {"E eight zeros", 1, 40, 45, 100, "E00000000\r", "Sorry, I can't really heal that much.", 40,
+     100},
     {"E seven digits", 1, 40, 45, 100, "E1234567\r", "You really don't have that kind of money.",
      40, 100},
     {"E letters", 1, 40, 45, 100, "Eabc\r", "That wasn't a valid amount!", 40, 100},
@@ -352,7 +345,8 @@ const HealCase kHealCases[] = {
     {"E a leading blank", 1, 40, 45, 100, "E 5\r", "That wasn't a valid amount!", 40, 100},
     {"E some", 1, 40, 45, 100, "E3\r", "3 hitpoints healed!", 43, 85},
     {"E all that is missing", 1, 40, 45, 25, "E5\r", "5 hitpoints healed!", 45, 0},
-    {"E more than missing", 1, 40, 45, 100, "E6\r", "You don't need that kind of healing!", 40, 100},
+    {"E more than missing", 1, 40, 45, 100, "E6\r", "You don't need that kind of healing!", 40,
+     100},
     {"E more than missing and unaffordable", 1, 40, 45, 100, "E30\r",
      "You really don't have that kind of money.", 40, 100},
     {"E 65541 is not 5", 1, 40, 45, 10000000, "E65541\r", "You don't need that kind of healing!",

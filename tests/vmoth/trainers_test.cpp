@@ -9,12 +9,6 @@
 namespace back_tables_testing {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
-
-constexpr std::string_view kPause = "Press enter to continue....";
-
 struct TrainerCase {
   const char* name;
   char key;
@@ -78,9 +72,8 @@ TEST_F(Trainers, AWrongGuessOrAnInvalidKeyUsesUpTheLesson) {
     std::string seen;
   };
   const Row rows[] = {
-      {"1 against 2", "1", 2, wrong}, {"3 against 1", "3", 1, wrong},
-      {"Enter", "\r", 1, invalid},    {"4", "4", 1, invalid},
-      {"0", "0", 1, invalid},         {"a letter", "x", 1, invalid},
+      {"1 against 2", "1", 2, wrong}, {"3 against 1", "3", 1, wrong}, {"Enter", "\r", 1, invalid},
+      {"4", "4", 1, invalid},         {"0", "0", 1, invalid},         {"a letter", "x", 1, invalid},
       {"a blank", " ", 1, invalid},
   };
   for (const TrainerCase& t : kTrainers) {
@@ -106,8 +99,8 @@ TEST_F(Trainers, OneLessonADayBetweenAllThree) {
     SCOPED_TRACE(t.name);
     const std::string before = bytes_of(player());
     ASSERT_EQ(run(std::string(1, t.key) + "A\rS"), -1);
-    EXPECT_THAT(sent_text(), HasSubstr("\nYou already have been trained once today!\n" +
-                                       std::string(kPause)));
+    EXPECT_THAT(sent_text(),
+                HasSubstr("\nYou already have been trained once today!\n" + std::string(kPause)));
     EXPECT_THAT(sent_text(), Not(HasSubstr("So you want to be trained eh?")));
     EXPECT_EQ(bytes_of(player()), before);
     EXPECT_EQ(draws.asked.size(), 1u) << "no draw for a refusal";
@@ -118,10 +111,7 @@ TEST_F(Trainers, TheDisplayFileIsShownUnderTheTableWithoutClearing) {
   h.install.write("VMOTH/DRAG.CLR", "the dragons\r\n");
   draws = {{1}, {}};
   ASSERT_EQ(run("2A1\rS"), -1);
-  std::string frame;
-  for (const std::string& f : h.console.frames) {
-    if (f.find("Please make your choice [1-3]:") != std::string::npos) frame = f;
-  }
+  const std::string frame = last_frame_with("Please make your choice [1-3]:");
   EXPECT_THAT(frame, HasSubstr("The Warrior"));
   EXPECT_THAT(frame, HasSubstr("Choose the real one and I'll train you.\nthe dragons\n"
                                "Please make your choice [1-3]:"));
@@ -131,10 +121,11 @@ TEST_F(Trainers, TheDisplayFileIsShownUnderTheTableWithoutClearing) {
 TEST_F(Trainers, AMissingDisplayFileShowsNothing) {
   for (const TrainerCase& t : kTrainers) {
     SCOPED_TRACE(t.name);
-    for (const char* form : {".BBS", ".CLR", ".RIP"}) h.install.remove(std::string("VMOTH/") + t.file + form);
+    for (const char* form : {".BBS", ".CLR", ".RIP"})
+      h.install.remove(std::string("VMOTH/") + t.file + form);
     lesson(t, "1", 1);
-    EXPECT_THAT(sent_text(),
-                HasSubstr(t.instruction + "\nPlease make your choice [1-3]: \nYou guess correctly."));
+    EXPECT_THAT(sent_text(), HasSubstr(t.instruction +
+                                       "\nPlease make your choice [1-3]: \nYou guess correctly."));
     EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
   }
 }
@@ -145,10 +136,7 @@ TEST_F(Trainers, TheShippedDisplayFilesShowTheirThreeNumbered) {
       SCOPED_TRACE(std::string(t.name) + (ansi ? " with ANSI" : " without"));
       door().settings.ansi = ansi;
       lesson(t, "1", 1);
-      std::string frame;
-      for (const std::string& f : h.console.frames) {
-        if (f.find("Please make your choice [1-3]:") != std::string::npos) frame = f;
-      }
+      const std::string frame = last_frame_with("Please make your choice [1-3]:");
       EXPECT_THAT(frame, HasSubstr("(1)"));
       EXPECT_THAT(frame, HasSubstr("(2)"));
       EXPECT_THAT(frame, HasSubstr("(3)"));

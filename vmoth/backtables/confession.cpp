@@ -62,9 +62,12 @@ void apply(Visit& visit, Effect effect) {
 
 std::string_view comfort(int32_t drawn) {
   switch (drawn) {
-    case 3: return "|2|You feel better now you got that off your chest.";
-    case 2: return "|2|You feel as though a weight has just been lifted from your shoulders.";
-    default: return "|2|You now realize you just said the most stupidest thing ever.";
+    case 3:
+      return "|2|You feel better now you got that off your chest.";
+    case 2:
+      return "|2|You feel as though a weight has just been lifted from your shoulders.";
+    default:
+      return "|2|You now realize you just said the most stupidest thing ever.";
   }
 }
 

@@ -23,18 +23,18 @@ constexpr int32_t kMostHitPoints = std::numeric_limits<int16_t>::max();
 const TableScreen& healing_screen() {
   static const TableScreen screen{
       "The Priest's Healing", 27, 29,
-      std::string("|5|█ |2|You show the priest your wounds and you beg him to heal you.  He agrees    |5|█"_cp),
-      std::string("|5|█ |2|to for a price.  You grunt, count up your gold, and agree.                 |5|█"_cp)};
+      std::string(
+          "|5|█ |2|You show the priest your wounds and you beg him to heal you.  He agrees    |5|█"_cp),
+      std::string(
+          "|5|█ |2|to for a price.  You grunt, count up your gold, and agree.                 |5|█"_cp)};
   return screen;
 }
 
 void draw_healing(Visit& visit, int32_t price) {
   draw_table_head(visit, healing_screen());
-  print_lines(visit, {"|2|",
-                      "|10|               (|13|A|10|)  |2|Heal all wounds",
+  print_lines(visit, {"|2|", "|10|               (|13|A|10|)  |2|Heal all wounds",
                       "|10|               (|13|H|10|)  |2|Heal all you can afford",
-                      "|10|               (|13|E|10|)  |2|Heal an exact amount",
-                      "|10|"});
+                      "|10|               (|13|E|10|)  |2|Heal an exact amount", "|10|"});
   print(visit, "|2|(Enter anything else to exit) |14|" + number_to_text(visit.door.player.gold) +
                    " gold peices.");
   print(visit, "|2|Healing costs |10|" + number_to_text(price) + " |2|per hit point.");

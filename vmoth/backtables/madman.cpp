@@ -54,7 +54,8 @@ constexpr Dose kPills{
 const TableScreen& madman_screen() {
   static const TableScreen screen{
       "The Madman", 34, 32,
-      std::string("|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
+      std::string(
+          "|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
       question_line("|5|█ |2|He looks up and asks, "_cp, "What are you looking at?", 27)};
   return screen;
 }

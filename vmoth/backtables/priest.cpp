@@ -13,7 +13,8 @@ namespace {
 const TableScreen& priest_screen() {
   static const TableScreen screen{
       "The Priest", 33, 33,
-      std::string("|5|█ |2|You walk to a table with a priest reading the bible.  You sit across from  |5|█"_cp),
+      std::string(
+          "|5|█ |2|You walk to a table with a priest reading the bible.  You sit across from  |5|█"_cp),
       question_line("|5|█ |2|him and he looks up and asks, "_cp, "What can I do for you?", 21)};
   return screen;
 }
@@ -34,10 +35,17 @@ void priest_table(Visit& visit, const TableDraw& draw) {
                 "|10|                    (|13|H|10|) |2|Heal wounds",
                 "|10|                    (|13|S|10|) |2|Stand up and leave"});
     switch (table_key(visit, 13, "GCHS")) {
-      case 'G': divorce(visit, draw); break;
-      case 'C': confession(visit, draw); break;
-      case 'H': healing(visit); break;
-      default: return;
+      case 'G':
+        divorce(visit, draw);
+        break;
+      case 'C':
+        confession(visit, draw);
+        break;
+      case 'H':
+        healing(visit);
+        break;
+      default:
+        return;
     }
   }
 }

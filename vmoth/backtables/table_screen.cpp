@@ -29,10 +29,10 @@ std::string question_line(std::string_view opening, std::string_view question, i
 void draw_table_head(Visit& visit, const TableScreen& screen) {
   igm::clear_screen(visit.door);
   print(visit, "|5|" + glyphs("▄"_cp, 78));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(static_cast<size_t>(screen.blanks_before), ' ') +
-                   std::string(screen.title) +
-                   std::string(static_cast<size_t>(screen.blanks_after), ' ') +
-                   std::string("|5|█"_cp));
+  print(visit,
+        std::string("|5|█|13|"_cp) + std::string(static_cast<size_t>(screen.blanks_before), ' ') +
+            std::string(screen.title) + std::string(static_cast<size_t>(screen.blanks_after), ' ') +
+            std::string("|5|█"_cp));
   print(visit, std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp));
   print(visit, screen.first_line);
   print(visit, screen.second_line);

@@ -27,8 +27,10 @@ struct Lesson {
 const Lesson& lesson_of(Trainer trainer) {
   static const Lesson kWarrior{
       {"The Warrior", 33, 32,
-       std::string("|5|█ |2|You walk to a table with a strong warrior playing with his sword.          |5|█"_cp),
-       question_line("|5|█ |2|He looks up and stares for a bit then asks, "_cp, "What do you want?", 12)},
+       std::string(
+           "|5|█ |2|You walk to a table with a strong warrior playing with his sword.          |5|█"_cp),
+       question_line("|5|█ |2|He looks up and stares for a bit then asks, "_cp, "What do you want?",
+                     12)},
       "|2|There are 3 dragons below.  2 are illusions.",
       "|2|Choose the real one and I'll train you.",
       "DRAG",
@@ -36,8 +38,10 @@ const Lesson& lesson_of(Trainer trainer) {
       [](igm::PlayerRecord& p) -> int16_t& { return p.death_knight_skill; }};
   static const Lesson kThief{
       {"The Theif", 34, 33,
-       std::string("|5|█ |2|You walk to a table with a little man counting his money and laughing.     |5|█"_cp),
-       question_line("|5|█ |2|He looks up, smiles, and then asks, "_cp, "You look like a theif to me!", 9)},
+       std::string(
+           "|5|█ |2|You walk to a table with a little man counting his money and laughing.     |5|█"_cp),
+       question_line("|5|█ |2|He looks up, smiles, and then asks, "_cp,
+                     "You look like a theif to me!", 9)},
       "|2|There are 3 piles of gold below.  2 are fools gold.",
       "|2|Choose the real one and I'll train you.",
       "THEIF",
@@ -45,17 +49,22 @@ const Lesson& lesson_of(Trainer trainer) {
       [](igm::PlayerRecord& p) -> int16_t& { return p.thief_skill(); }};
   static const Lesson kWizard{
       {"The Wizard", 34, 32,
-       std::string("|5|█ |2|You walk up to a table with a old man reading a just as old book.          |5|█"_cp),
-       question_line("|5|█ |2|He doesn't bother to look up but asks, "_cp, "I feel strong magic in you.", 7)},
+       std::string(
+           "|5|█ |2|You walk up to a table with a old man reading a just as old book.          |5|█"_cp),
+       question_line("|5|█ |2|He doesn't bother to look up but asks, "_cp,
+                     "I feel strong magic in you.", 7)},
       "|2|There are 3 books below.  2 are black magic books.",
       "|2|Choose the good book and I'll train you.",
       "BOOK",
       "|2|(+1 wizard skill)",
       [](igm::PlayerRecord& p) -> int16_t& { return p.wizard_skill; }};
   switch (trainer) {
-    case Trainer::kWarrior: return kWarrior;
-    case Trainer::kThief: return kThief;
-    case Trainer::kWizard: break;
+    case Trainer::kWarrior:
+      return kWarrior;
+    case Trainer::kThief:
+      return kThief;
+    case Trainer::kWizard:
+      break;
   }
   return kWizard;
 }
