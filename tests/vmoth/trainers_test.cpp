@@ -2,6 +2,7 @@
 // them, the display file, the guess and the skill.
 #include "vmoth/backtables/trainers.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/vmoth/back_tables_fixture.h"
@@ -130,16 +131,22 @@ TEST_F(Trainers, AMissingDisplayFileShowsNothing) {
   }
 }
 
-TEST_F(Trainers, TheShippedDisplayFilesShowTheirThreeNumbered) {
+TEST_F(Trainers, TheShippedDisplayFilesShowThreeNumberedPictures) {
   for (const TrainerCase& t : kTrainers) {
     for (bool ansi : {true, false}) {
-      SCOPED_TRACE(std::string(t.name) + (ansi ? " with ANSI" : " without"));
+      SCOPED_TRACE(std::string(t.name) + (ansi ? ", the colour form" : ", the plain form"));
       door().settings.ansi = ansi;
       lesson(t, "1", 1);
       const std::string frame = last_frame_with("Please make your choice [1-3]:");
-      EXPECT_THAT(frame, HasSubstr("(1)"));
-      EXPECT_THAT(frame, HasSubstr("(2)"));
-      EXPECT_THAT(frame, HasSubstr("(3)"));
+      const size_t from = frame.find(t.instruction + "\n") + t.instruction.size() + 1;
+      const size_t to = frame.find("Please make your choice");
+      ASSERT_LT(from, to);
+      const std::string pictures = frame.substr(from, to - from);
+      EXPECT_THAT(pictures, testing::ContainsRegex("\\(1\\) +\\(2\\) +\\(3\\)\n"));
+      // Block glyphs in the colour form; the plain form stays ASCII.
+      EXPECT_EQ(pictures.find("\xE2\x96") != std::string::npos, ansi) << pictures;
+      EXPECT_LE(std::count(pictures.begin(), pictures.end(), '\n'), 9)
+          << "the whole table stays on the screen";
     }
   }
 }
