@@ -82,6 +82,16 @@ const std::string kQ = "\"";
 const std::string kBar = std::string("|5|█"_cp);
 const std::string kStandUp = "|10|                    (|13|S|10|) |2|Stand up and leave";
 
+std::vector<std::string> madman(std::string dose) {
+  return table(
+      "The Madman", 34, 32,
+      std::string(
+          "|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
+      std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
+          std::string(27, ' ') + kBar,
+      {std::move(dose), kStandUp});
+}
+
 std::vector<ScreenCase> screen_cases() {
   return {
       {"priest", "1", false,
@@ -122,24 +132,9 @@ std::vector<ScreenCase> screen_cases() {
                "I feel strong magic in you." + kQ + std::string(7, ' ') + kBar,
            {"|10|                    (|13|A|10|) |2|Ask to be trained", kStandUp}),
        11},
-      {"madman", "5", false,
-       table(
-           "The Madman", 34, 32,
-           std::string(
-               "|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
-           std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
-               std::string(27, ' ') + kBar,
-           {"|10|                    (|13|T|10|) |2|Take some drugs", kStandUp}),
-       11},
+      {"madman", "5", false, madman("|10|                    (|13|T|10|) |2|Take some drugs"), 11},
       {"madman in clean mode", "5", true,
-       table(
-           "The Madman", 34, 32,
-           std::string(
-               "|5|█ |2|You walk over to a table with a strange man sitting, talking to a spoon.   |5|█"_cp),
-           std::string("|5|█ |2|He looks up and asks, "_cp) + kQ + "What are you looking at?" + kQ +
-               std::string(27, ' ') + kBar,
-           {"|10|                    (|13|T|10|) |2|Take some headache medicine", kStandUp}),
-       11},
+       madman("|10|                    (|13|T|10|) |2|Take some headache medicine"), 11},
   };
 }
 
