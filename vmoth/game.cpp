@@ -31,6 +31,12 @@ constexpr std::string_view kCabinLines[] = {
     "|2|the small cabin and step inside.",
 };
 
+// From here on every door exit that saves the player record saves the
+// day first: goods moved through the bank live in both.
+void save_day_with_the_record(Visit& visit) {
+  visit.door.set_save_hook([&visit] { save_daily_record(visit); });
+}
+
 std::string repeated(std::string_view glyph, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += glyph;
@@ -115,7 +121,9 @@ void return_to_town(Visit& visit) {
   print(visit, "");
   press_enter_pause(visit, "10");
   print(visit, visit.line_break + "|2|Returning you to the " + visit.door.settings.place_name);
-  save_daily_record(visit);
+  // The exit saves the day once, before the record; set again here for a
+  // return from anywhere.
+  save_day_with_the_record(visit);
   visit.door.exit(1);
 }
 
@@ -126,6 +134,7 @@ int play(igm::Door& door) {
     Visit visit(door);
     try {
       load_daily_record(visit);
+      save_day_with_the_record(visit);
       title_screens(visit);
       main_menu(visit);
     } catch (const igm::RuntimeError& e) {
