@@ -88,6 +88,7 @@ class Door {
   // player record is written all the same; the run then ends as a fatal
   // stop. The hook must stay valid until the door has ended.
   void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
+  bool has_save_hook() const { return static_cast<bool>(save_hook_); }
 
   // -- The run's state, shared by the kit's operations and the game. --
   DoorSettings settings;

@@ -32,9 +32,18 @@ constexpr std::string_view kCabinLines[] = {
 };
 
 // From here on every door exit that saves the player record saves the
-// day first: goods moved through the bank live in both.
+// day first: goods moved through the bank live in both. When the day
+// cannot be saved, the record gets back what the bank moved since, so
+// that nothing is doubled or lost.
 void save_day_with_the_record(Visit& visit) {
-  visit.door.set_save_hook([&visit] { save_daily_record(visit); });
+  visit.door.set_save_hook([&visit, saved = visit.daily.bank] {
+    try {
+      save_daily_record(visit);
+    } catch (...) {
+      undo_bank_moves(visit, saved);
+      throw;
+    }
+  });
 }
 
 std::string repeated(std::string_view glyph, int count) {
@@ -121,9 +130,8 @@ void return_to_town(Visit& visit) {
   print(visit, "");
   press_enter_pause(visit, "10");
   print(visit, visit.line_break + "|2|Returning you to the " + visit.door.settings.place_name);
-  // The exit saves the day once, before the record; set again here for a
-  // return from anywhere.
-  save_day_with_the_record(visit);
+  // The exit saves the day once, before the record.
+  if (!visit.door.has_save_hook()) save_day_with_the_record(visit);
   visit.door.exit(1);
 }
 

@@ -187,6 +187,14 @@ void show_totals(Visit& visit) {
 
 }  // namespace
 
+void undo_bank_moves(Visit& visit, const std::array<int16_t, 6>& saved) {
+  for (size_t i = 0; i < std::size(kItems); ++i) {
+    int16_t& held = visit.door.player.*kItems[i].held;
+    held = add_clamped(held, int64_t{visit.daily.bank[i]} - saved[i]);
+    visit.daily.bank[i] = saved[i];
+  }
+}
+
 void bank(Visit& visit) {
   draw_bank_screen(visit);
   while (true) {
