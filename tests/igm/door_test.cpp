@@ -15,26 +15,13 @@
 
 #include "igm/text.h"
 #include "tests/support/install.h"
+#include "tests/support/text_rows.h"
 
 namespace {
 
 using testing_support::crlf_lines;
 using testing_support::Harness;
-
-std::vector<std::string> split_crlf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using testing_support::split_crlf;
 
 // The sample node 1 file with some lines changed (1-based line numbers).
 std::string node1_with(std::initializer_list<std::pair<int, std::string>> changes) {

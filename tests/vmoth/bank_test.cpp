@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/text_rows.h"
 #include "tests/support/visit_fixture.h"
 #include "tests/vmoth/event_plan.h"
 
 namespace {
+
+using testing_support::repeated;
+using testing_support::rows_of;
+using testing_support::split_crlf;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -22,21 +27,6 @@ using testing_support::bytes_of;
 // A text of the spec's form as the screen shows it: without pipe codes.
 std::string plain(const std::string& text) {
   return std::regex_replace(text, std::regex("\\|[0-9]+\\|"), "");
-}
-
-std::vector<std::string> rows_of(const std::string& frame) {
-  std::vector<std::string> rows;
-  std::istringstream in(frame);
-  std::string row;
-  while (std::getline(in, row)) rows.push_back(row);
-  rows.resize(25);
-  return rows;
-}
-
-std::string glyphs(const std::string& glyph, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += glyph;
-  return out;
 }
 
 // What the player carries of item 1-5, by menu key.
@@ -60,12 +50,12 @@ TEST_F(Bank, ScreenLineByLineWithItsColours) {
   ASSERT_TRUE(visit_bank("R"));
   const std::vector<std::string> rows = rows_of(door().screen.text());
   const std::vector<std::string> expected = {
-      glyphs("▄", 78),
+      repeated("▄", 78),
       "█" + std::string(29, ' ') + "The Velvet Moth Bar" + std::string(28, ' ') + "█",
-      "█" + glyphs("▀", 76) + "█",
+      "█" + repeated("▀", 76) + "█",
       "█ You step off to the left where you find a door.  You walk in and up to a   █",
       "█ man behind a counter.  You think about what you wanted to deal with.       █",
-      glyphs("▀", 78),
+      repeated("▀", 78),
       "",
       "                    (1)  Forest Fights",
       "                    (2)  Gems",
@@ -312,18 +302,11 @@ TEST_F(Bank, TotalsNameItemThreeHumanFights) {
 
 // -- The special event check before the bank acts on a key. --
 
-struct BankEvent {
-  const char* name;
-  int32_t first_draw;  // an event at chance 10 up to 105 (10.5 goes to 10)
-  bool event;
-};
-
-void PrintTo(const BankEvent& e, std::ostream* os) { *os << e.name; }
-
-class BankEvents : public RemoteBank, public ::testing::WithParamInterface<BankEvent> {};
+class BankEvents : public RemoteBank,
+                   public ::testing::WithParamInterface<testing_support::EventDraw> {};
 
 TEST_P(BankEvents, ChanceTenBeforeTheKey) {
-  const BankEvent& e = GetParam();
+  const testing_support::EventDraw& e = GetParam();
   visit().daily.event_allowance = 1;
   // The key is read a second after the screen (its read waits once).
   ASSERT_TRUE(testing_support::plan_event_check(h.clock, door().random, 1000,
@@ -343,9 +326,10 @@ TEST_P(BankEvents, ChanceTenBeforeTheKey) {
   EXPECT_EQ(screens_sent(), e.event ? 3u : 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, BankEvents,
-                         ::testing::Values(BankEvent{"draw_105_is_an_event", 105, true},
-                                           BankEvent{"draw_106_is_none", 106, false}),
-                         [](const ::testing::TestParamInfo<BankEvent>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Bank, BankEvents,
+    ::testing::Values(testing_support::EventDraw{"draw_105_is_an_event", 105, true},
+                      testing_support::EventDraw{"draw_106_is_none", 106, false}),
+    [](const ::testing::TestParamInfo<testing_support::EventDraw>& p) { return p.param.name; });
 
 }  // namespace

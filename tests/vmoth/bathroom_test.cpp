@@ -12,43 +12,23 @@
 #include <vector>
 
 #include "igm/output.h"
+#include "tests/support/text_rows.h"
 #include "tests/support/visit_fixture.h"
 #include "tests/vmoth/event_plan.h"
 #include "vmoth/bathroom/wall.h"
 
 namespace {
 
+using testing_support::repeated;
+using testing_support::rows_of;
+using testing_support::split_crlf;
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::vector<std::string> rows_of(const std::string& frame) {
-  std::vector<std::string> rows;
-  std::istringstream in(frame);
-  std::string row;
-  while (std::getline(in, row)) rows.push_back(row);
-  rows.resize(25);
-  return rows;
-}
-
-std::vector<std::string> crlf_split(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find("\r\n", at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 2;
-  }
-  return lines;
-}
-
-std::string glyphs(const std::string& glyph, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += glyph;
-  return out;
-}
-
 const std::string kRule = [] {
   std::string rule;
-  for (int k = 0; k < 4; ++k) rule += "░▒▓" + glyphs("█", 13) + "▓▒░";
+  for (int k = 0; k < 4; ++k) rule += "░▒▓" + repeated("█", 13) + "▓▒░";
   return rule;
 }();
 
@@ -66,7 +46,7 @@ class Bathroom : public testing_support::VisitFixture {
     return h.run(door(), [&] { vmoth::bathroom(visit()); });
   }
 
-  std::vector<std::string> wall() const { return crlf_split(h.install.read("VMOTH/VMOTHB.DAT")); }
+  std::vector<std::string> wall() const { return split_crlf(h.install.read("VMOTH/VMOTHB.DAT")); }
 
   // The last frame that showed `text`.
   std::string frame_with(const std::string& text) const {
@@ -83,12 +63,12 @@ TEST_F(Bathroom, ScreenLineByLineWithItsColours) {
   ASSERT_EQ(visit_bathroom("L"), -1);
   const std::vector<std::string> rows = rows_of(door().screen.text());
   const std::vector<std::string> expected = {
-      glyphs("▄", 78),
+      repeated("▄", 78),
       "█" + std::string(27, ' ') + "The Velvet Moth Bathroom" + std::string(25, ' ') + "█",
-      "█" + glyphs("▀", 76) + "█",
+      "█" + repeated("▀", 76) + "█",
       "█ You walk off to the bathroom and you walk in, hoping no one is in there.   █",
       "█ As soon as you walk in, you notice the horible smell.                      █",
-      glyphs("▀", 78),
+      repeated("▀", 78),
       "",
       "                      (G) Go to the bathroom",
       "                      (R) Read writting on wall",
@@ -139,20 +119,13 @@ TEST_F(Bathroom, OnceADayFiveHitPointsPastTheMaximumUpToTheFieldsEnd) {
   }
 }
 
-struct BathroomEvent {
-  const char* name;
-  int32_t first_draw;  // an event at chance 30 up to 305 (30.5 goes to 30)
-  bool event;
-};
-
-void PrintTo(const BathroomEvent& e, std::ostream* os) { *os << e.name; }
-
-class BathroomEvents : public Bathroom, public ::testing::WithParamInterface<BathroomEvent> {};
+class BathroomEvents : public Bathroom,
+                       public ::testing::WithParamInterface<testing_support::EventDraw> {};
 
 // An event before the player sits down uses up the day's visit, and the
 // hit points are not given.
 TEST_P(BathroomEvents, ChanceThirtyBeforeSittingDown) {
-  const BathroomEvent& e = GetParam();
+  const testing_support::EventDraw& e = GetParam();
   visit().daily.event_allowance = 1;
   player().hit_points = 20;
   const int16_t charm = player().charm;
@@ -168,12 +141,11 @@ TEST_P(BathroomEvents, ChanceThirtyBeforeSittingDown) {
   EXPECT_EQ(seen.find("You feel very relieved") != std::string::npos, !e.event);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bathroom, BathroomEvents,
-                         ::testing::Values(BathroomEvent{"draw_305_is_an_event", 305, true},
-                                           BathroomEvent{"draw_306_is_none", 306, false}),
-                         [](const ::testing::TestParamInfo<BathroomEvent>& p) {
-                           return p.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Bathroom, BathroomEvents,
+    ::testing::Values(testing_support::EventDraw{"draw_305_is_an_event", 305, true},
+                      testing_support::EventDraw{"draw_306_is_none", 306, false}),
+    [](const ::testing::TestParamInfo<testing_support::EventDraw>& p) { return p.param.name; });
 
 TEST_F(Bathroom, TheWallIsShownTranslatedBetweenItsRules) {
   ASSERT_EQ(visit_bathroom("RCL"), -1);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 
 #include "igm/clock.h"
 #include "igm/random.h"
@@ -41,5 +42,15 @@ inline bool plan_event_check(FakeClock& clock, igm::Random& random, int after_ms
   }
   return false;
 }
+
+// A row of a test of a check's chance: the first draw, and whether it is
+// an event.
+struct EventDraw {
+  const char* name;
+  int32_t first_draw;
+  bool event;
+};
+
+inline void PrintTo(const EventDraw& e, std::ostream* os) { *os << e.name; }
 
 }  // namespace testing_support

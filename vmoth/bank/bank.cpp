@@ -9,6 +9,7 @@
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "vmoth/box.h"
 #include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
@@ -40,25 +41,12 @@ enum class Way { kWithdraw, kDeposit };
 constexpr std::string_view kInvalid = "|13|Eh?  Try entering something valid.";
 constexpr std::string_view kNoneInBank = "|13|You don't have any in the bank to withdrawl!";
 
-std::string glyphs(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
-}
-
 void draw_bank_screen(Visit& visit) {
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + glyphs("▄"_cp, 78));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(29, ' ') + "The Velvet Moth Bar" +
-                   std::string(28, ' ') + std::string("|5|█"_cp));
-  print(visit, std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp));
-  print(
-      visit,
-      "|5|█ |2|You step off to the left where you find a door.  You walk in and up to a   |5|█"_cp);
-  print(
-      visit,
-      "|5|█ |2|man behind a counter.  You think about what you wanted to deal with.       |5|█"_cp);
-  print(visit, "|5|" + glyphs("▀"_cp, 78));
+  print_box(
+      visit, std::string(29, ' ') + "The Velvet Moth Bar" + std::string(28, ' '),
+      {"|5|█ |2|You step off to the left where you find a door.  You walk in and up to a   |5|█"_cp,
+       "|5|█ |2|man behind a counter.  You think about what you wanted to deal with.       |5|█"_cp});
   print_lines(visit, {"", "                    |10|(|13|1|10|)  |2|Forest Fights",
                       "                    |10|(|13|2|10|)  |2|Gems",
                       "                    |10|(|13|3|10|)  |2|Player Fights",

@@ -8,6 +8,7 @@
 #include "igm/output.h"
 #include "igm/text.h"
 #include "vmoth/bathroom/wall.h"
+#include "vmoth/box.h"
 #include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
@@ -19,25 +20,12 @@ namespace {
 
 constexpr size_t kMostText = 70;
 
-std::string glyphs(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
-}
-
 void draw_bathroom(Visit& visit) {
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + glyphs("▄"_cp, 78));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(27, ' ') + "The Velvet Moth Bathroom" +
-                   std::string(25, ' ') + std::string("|5|█"_cp));
-  print(visit, std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp));
-  print(
-      visit,
-      "|5|█ |2|You walk off to the bathroom and you walk in, hoping no one is in there.   |5|█"_cp);
-  print(
-      visit,
-      "|5|█ |2|As soon as you walk in, you notice the horible smell.                      |5|█"_cp);
-  print(visit, "|5|" + glyphs("▀"_cp, 78));
+  print_box(
+      visit, std::string(27, ' ') + "The Velvet Moth Bathroom" + std::string(25, ' '),
+      {"|5|█ |2|You walk off to the bathroom and you walk in, hoping no one is in there.   |5|█"_cp,
+       "|5|█ |2|As soon as you walk in, you notice the horible smell.                      |5|█"_cp});
   print_lines(visit, {"", "|10|                      (|13|G|10|) |2|Go to the bathroom",
                       "|10|                      (|13|R|10|) |2|Read writting on wall",
                       "|10|                      (|13|L|10|) |2|Leave the bathroom", "",
@@ -48,7 +36,7 @@ void draw_bathroom(Visit& visit) {
 std::string wall_rule() {
   std::string rule = "|10|";
   for (int i = 0; i < 4; ++i)
-    rule += glyphs("░▒▓"_cp, 1) + glyphs("█"_cp, 13) + glyphs("▓▒░"_cp, 1);
+    rule += std::string("░▒▓"_cp) + glyph_run("█"_cp, 13) + std::string("▓▒░"_cp);
   return rule;
 }
 
