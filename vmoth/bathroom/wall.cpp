@@ -4,6 +4,15 @@
 #include "igm/text.h"
 
 namespace vmoth {
+namespace {
+
+// The new wall of this node while it is written: no other node's can
+// take its place, even one that does not wait for the lock.
+std::string wall_temp_name(const igm::Door& door) {
+  return "VMOTHBT." + igm::decimal(door.settings.node);
+}
+
+}  // namespace
 
 std::vector<std::string> read_wall(igm::Door& door) {
   std::vector<std::string> lines;
@@ -16,13 +25,10 @@ std::vector<std::string> read_wall(igm::Door& door) {
   return lines;
 }
 
-std::string wall_temp_name(const igm::Door& door) {
-  return "VMOTHBT." + igm::decimal(door.settings.node);
-}
-
 void add_to_wall(igm::Door& door, std::string_view author_line, std::string_view text_line) {
   igm::with_retry(door, [&] {
-    // Waited for before the lock, which would make an empty wall.
+    // A missing wall is waited for here, and stops the run: the lock
+    // would make an empty one.
     igm::shared_open(door, kWallFile, igm::OpenMode::kInput).close();
     const std::string host = door.paths().resolve(kWallFile);
     igm::FileLock lock(door.fs(), host);

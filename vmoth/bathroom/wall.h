@@ -20,12 +20,10 @@ inline constexpr size_t kWallLines = 18;
 // refused file, and then stops the run.
 std::vector<std::string> read_wall(igm::Door& door);
 
-// The new wall of this node while it is written: VMOTHBT.<node>.
-std::string wall_temp_name(const igm::Door& door);
-
 // Drops the oldest entry and appends the new one, under a lock that other
-// nodes wait for, through this node's temporary file renamed over the
-// wall: the wall is always whole, old or new, and no entry is lost.
+// nodes wait for, through this node's temporary file VMOTHBT.<node>
+// renamed over the wall: the wall is always whole, old or new, and no
+// entry is lost.
 void add_to_wall(igm::Door& door, std::string_view author_line, std::string_view text_line);
 
 }  // namespace vmoth
