@@ -17,6 +17,10 @@ std::vector<std::string> read_lines(DosFile& f, size_t count) {
   return lines;
 }
 
+// Ends a stop raised inside the save hook: the exit that the hook's stop
+// asked for must not cost the player record the door is about to write.
+struct SaveHookStopped {};
+
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) {
@@ -289,10 +293,30 @@ void Door::ansi_probe() {
   }
 }
 
+void Door::run_save_hook(int& status) {
+  if (!save_hook_) return;
+  in_save_hook_ = true;
+  try {
+    try {
+      save_hook_();
+    } catch (const RuntimeError& e) {
+      fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", 0);
+    } catch (const std::exception&) {
+      fatal_stop(*this, "Program error #51, Terminating...", 0);
+    }
+  } catch (const SaveHookStopped&) {
+    status = kExitFatal;
+    retry_count = 0;  // the record gets its own waits
+  }
+  in_save_hook_ = false;
+}
+
 void Door::exit(int save, int status) {
+  if (in_save_hook_) throw SaveHookStopped{};
   const bool first = !ending;
   ending = true;
   if (save == 1 && first) {
+    run_save_hook(status);
     write_player();
     write_node_file();
   }

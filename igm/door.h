@@ -82,6 +82,14 @@ class Door {
   // by throwing DoorExitRequest to the program's entry.
   [[noreturn]] void exit(int save, int status = kExitNormal);
 
+  // What the game must write before the player record, so that the two
+  // never disagree (the game's own record of the player). Door exit with
+  // saving runs it once, first. When it fails, its stop is logged and the
+  // player record is written all the same; the run then ends as a fatal
+  // stop. The hook must stay valid until the door has ended.
+  void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
+  bool has_save_hook() const { return static_cast<bool>(save_hook_); }
+
   // -- The run's state, shared by the kit's operations and the game. --
   DoorSettings settings;
   PlayerRecord player;
@@ -131,6 +139,7 @@ class Door {
   void ansi_probe();
   void write_player();
   void write_node_file();
+  void run_save_hook(int& status);
   void choose_console(bool early);
 
   Platform platform_;
@@ -143,6 +152,8 @@ class Door {
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
   bool in_fatal_stop_ = false;
+  std::function<void()> save_hook_;
+  bool in_save_hook_ = false;
   std::string start_directory_;
 
   friend void fatal_stop(Door&, std::string_view, int);

@@ -31,6 +31,21 @@ constexpr std::string_view kCabinLines[] = {
     "|2|the small cabin and step inside.",
 };
 
+// From here on every door exit that saves the player record saves the
+// day first: goods moved through the bank live in both. When the day
+// cannot be saved, the record gets back what the bank moved since, so
+// that nothing is doubled or lost.
+void save_day_with_the_record(Visit& visit) {
+  visit.door.set_save_hook([&visit, saved = visit.daily.bank] {
+    try {
+      save_daily_record(visit);
+    } catch (...) {
+      undo_bank_moves(visit, saved);
+      throw;
+    }
+  });
+}
+
 }  // namespace
 
 void title_screens(Visit& visit) {
@@ -111,7 +126,8 @@ void return_to_town(Visit& visit) {
   print(visit, "");
   press_enter_pause(visit, "10");
   print(visit, visit.line_break + "|2|Returning you to the " + visit.door.settings.place_name);
-  save_daily_record(visit);
+  // The exit saves the day once, before the record.
+  if (!visit.door.has_save_hook()) save_day_with_the_record(visit);
   visit.door.exit(1);
 }
 
@@ -122,6 +138,7 @@ int play(igm::Door& door) {
     Visit visit(door);
     try {
       load_daily_record(visit);
+      save_day_with_the_record(visit);
       title_screens(visit);
       main_menu(visit);
     } catch (const igm::RuntimeError& e) {

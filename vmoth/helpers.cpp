@@ -65,15 +65,11 @@ std::string news_name(const Visit& visit) { return igm::trim_left(visit.door.pla
 
 std::string trimmed_name(const Visit& visit) { return igm::trim_right(visit.door.player.name); }
 
-namespace {
-
 std::string repeated(std::string_view glyph, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += glyph;
   return out;
 }
-
-}  // namespace
 
 void print_box(Visit& visit, int blanks_before, std::string_view title, int blanks_after,
                std::initializer_list<std::string_view> lines) {

@@ -54,6 +54,9 @@ std::string news_name(const Visit& visit);
 // and the dates' news lines carry it.
 std::string trimmed_name(const Visit& visit);
 
+// `count` copies of a glyph.
+std::string repeated(std::string_view glyph, int count);
+
 // The magenta box an attraction's screen opens with: a row of "▄", the
 // title in colour 13 between bars and blanks, a row of "▀" under it, the
 // text lines (each with its own bars) and a closing row of "▀".

@@ -117,7 +117,8 @@ TEST_F(FossilVisit, EndOfInputOnPipesIsALostCarrier) {
   EXPECT_EQ(door.status, 1);
   EXPECT_TRUE(e2e::logged(install, "Carrier Lost!!, Terminating..."));
   EXPECT_TRUE(install.written_since_aged("LORD/PLAYER.DAT"));
-  EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), daily_before);
+  // The day is saved with the record, counters kept.
+  EXPECT_EQ(e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")), e2e::day_lines(daily_before, true));
 
   // After the prompt at most a colour change; no text of the fatal stop
   // and no diagnostics on stdout or stderr.
