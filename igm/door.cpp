@@ -62,7 +62,11 @@ void Door::wait_for_input(int ms) {
 
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || ending) return;
-  link_->send(bytes);
+  if (caller_terminal.charset == Charset::kCodePage437) {
+    link_->send(bytes);
+  } else {
+    link_->send(caller_bytes(caller_terminal.charset, bytes));
+  }
   check_carrier();
 }
 
@@ -90,7 +94,8 @@ void Door::choose_console(bool early) {
   request.local_mode = settings.comm_port == 0;
   request.fossil = settings.fossil;
   request.comm_port = settings.comm_port;
-  std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
+  std::unique_ptr<Console> chosen =
+      platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
   // A local visit on a terminal that cannot show it would only draw
@@ -141,10 +146,13 @@ void Door::start_up() {
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
   settings.status_name = fixed(player.user_name, 50);
 
+  read_caller_terminal();
   choose_console(false);
   if (settings.comm_port != 0) {
     open_link();
-    ansi_probe();
+    // A BBS that settled ANSI with the caller itself may say so: a caller
+    // whose answer takes longer than the probe waits would lose colour.
+    if (caller_terminal.probe || !settings.ansi) ansi_probe();
   } else {
     settings.local_mode = true;
   }
@@ -269,6 +277,14 @@ void Door::open_link() {
   link_open_ = true;
 }
 
+void Door::read_caller_terminal() {
+  std::string error;
+  if (!igm::read_caller_terminal(env(), caller_terminal, error)) {
+    fatal_stop(*this, error + "!!!, Terminating...", 0);
+  }
+  caller_keys.set_charset(caller_terminal.charset);
+}
+
 void Door::ansi_probe() {
   send("\x1b[6n");
   std::string reply;
@@ -284,6 +300,7 @@ void Door::ansi_probe() {
     if (reply.find('\x1b') != std::string::npos) {
       send("\x1b[1;24r");
       send("\x1b[?6h");
+      caller_modes_set_ = true;
       return;
     }
   }
@@ -302,6 +319,7 @@ void Door::exit(int save, int status) {
     fs().chdir(paths().resolve(lord));
   }
   if (link_open_ && !settings.local_mode) {
+    reset_caller_modes();
     link_->close();
     link_open_ = false;
   }
@@ -312,6 +330,16 @@ void Door::exit(int save, int status) {
   present();
   console_->restore();
   throw DoorExitRequest{status};
+}
+
+// Whatever runs on the caller's terminal after the door (LORD, the BBS)
+// expects the whole screen to scroll and the cursor to go where it says.
+// Both resets send the cursor home, so it is put back where the door left
+// it.
+void Door::reset_caller_modes() {
+  if (!caller_modes_set_) return;
+  caller_modes_set_ = false;
+  link_->send("\x1b[r\x1b[?6l\x1b[" + decimal(screen.row()) + ";" + decimal(screen.column()) + "H");
 }
 
 namespace {

@@ -81,12 +81,13 @@ TEST_F(FossilVisit, WholeVisitOnASocketSendsOnlyTheGame) {
   EXPECT_EQ(door.status, 0);
 
   // The first bytes are the door's probe and the last its farewell line
-  // (and the colour it leaves behind): nothing of its own went out before
-  // or after the game.
+  // (and the colour it leaves behind), then the caller's terminal given
+  // back with the cursor below the farewell: nothing of its own went out
+  // before or after the game.
   const std::string& seen = caller->seen;
   EXPECT_TRUE(seen.starts_with(kProbe)) << seen.substr(0, 80);
-  const std::string farewell =
-      "Returning you to the " + std::string("Town Square") + std::string(19, ' ') + "\r\n";
+  const std::string farewell = "Returning you to the " + std::string("Town Square") +
+                               std::string(19, ' ') + "\r\n" + "\x1b[r\x1b[?6l\x1b[19;1H";
   const std::string plain = without_colours(seen);
   EXPECT_TRUE(plain.ends_with(farewell))
       << plain.substr(plain.size() - std::min<size_t>(plain.size(), 80));
