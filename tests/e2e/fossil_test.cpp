@@ -107,6 +107,36 @@ TEST_F(FossilVisit, WholeVisitOnASocketSendsOnlyTheGame) {
   EXPECT_FALSE(install.exists("VMOTH/ZOZORI.ERR"));
 }
 
+// A caller on a raw socket: a telnet client's negotiation and other bytes
+// no key is made of reach the door as they are, and none of them may do
+// what only a key does.
+TEST_F(FossilVisit, TelnetAndBrokenBytesChangeNothingAtTheMenu) {
+  using namespace std::string_literals;
+  start_on_socket_pair();
+  answer_probe();
+  ASSERT_TRUE(caller->wait_for(kPause));
+  caller->press("\r");
+  ASSERT_TRUE(caller->wait_for(kPause));
+  caller->press("\r");
+  ASSERT_TRUE(caller->wait_for("So, where are ya headed to?"));
+  std::string csi = "\x1b[";
+  for (int i = 1; i <= 100; ++i) csi += std::to_string(i) + ";";
+  const std::string junk = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x22\xff\xfd\x27"s +
+                           "\xff\xfa\x18\x00XTERM\xff\xf0\xff\xff\xff\xf1"s + csi + "B" +
+                           "\x80\xbf\0\xc3\xa9\x1b"s;
+  const std::size_t mark = caller->seen.size();
+  caller->press(junk + "*");
+  ASSERT_TRUE(caller->wait_for("'s stats")) << caller->seen.substr(mark);
+  EXPECT_TRUE(without_colours(caller->seen.substr(mark)).starts_with("\x1b[2J\x1b[H"))
+      << caller->seen.substr(mark, 80);
+  ASSERT_TRUE(caller->wait_for(kPause));
+  EXPECT_TRUE(door.running());
+  caller->hang_up();
+  ASSERT_TRUE(door.wait(5000));
+  EXPECT_EQ(door.status, 1);
+  EXPECT_TRUE(e2e::logged(install, "Carrier Lost!!, Terminating..."));
+}
+
 TEST_F(FossilVisit, EndOfInputOnPipesIsALostCarrier) {
   start_on_pipes();
   answer_probe();
