@@ -290,7 +290,14 @@ void Door::ansi_probe() {
   std::string reply;
   for (int pass = 1;; ++pass) {
     sleep_ms(1000);
-    while (link_->byte_waiting()) reply += static_cast<char>(link_->read_byte());
+    while (link_->byte_waiting()) {
+      const uint8_t byte = link_->read_byte();
+      reply += static_cast<char>(byte);
+      // The answer is dropped, but through the key decoder: the rest of an
+      // answer cut in two then ends that key instead of becoming keys.
+      caller_keys.feed(byte);
+    }
+    caller_keys.drop_keys();
     check_carrier();
     if (pass == 3) {
       tone(3000, 9);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -16,6 +17,7 @@ namespace {
 constexpr int kRows = 25, kColumns = 80;
 constexpr char kPause[] = "Press enter to continue....";
 constexpr char kMenuPrompt[] = "So, where are ya headed to?";
+constexpr char kMenuRead[] = "\x1b[15;28H";
 
 // The caller's own terminal. What the door sends is fed in as it arrives;
 // what the terminal says on its own (the cursor position report) goes back
@@ -187,12 +189,13 @@ class TodaysTerminal : public ::testing::TestWithParam<Caller> {
     return GetParam().utf8 ? utf8 : terminal->glyph(r, c);
   }
 
-  void expect_main_menu_on_rows_1_to_8() {
-    // The menu reads its key at row 15, column 28.
-    ASSERT_TRUE(terminal->shows([&] {
-      return terminal->find(kMenuPrompt).row == 15 &&
-             terminal->cursor() == CallerScreen::Place{15, 28};
-    })) << terminal->row(1);
+  // The menu is whole once its read has begun: the cursor sent to the
+  // prompt's end, row 15, column 28. Returns where in the line that was.
+  std::size_t expect_main_menu_on_rows_1_to_8() {
+    EXPECT_TRUE(line->wait_for(kMenuRead)) << terminal->row(1);
+    terminal->catch_up();
+    EXPECT_EQ(15, terminal->find(kMenuPrompt).row);
+    EXPECT_EQ((CallerScreen::Place{15, 28}), terminal->cursor());
     const std::string lower = box("▄", 1, 1), upper = box("▀", 3, 2), full = box("█", 2, 1);
     EXPECT_NE(" ", lower);
     EXPECT_EQ(repeated(lower, 78), terminal->row(1));
@@ -204,6 +207,7 @@ class TodaysTerminal : public ::testing::TestWithParam<Caller> {
     EXPECT_EQ(7, terminal->find("some tables.").row);
     EXPECT_EQ(repeated(upper, 78), terminal->row(8));
     EXPECT_EQ(10, terminal->find("Sit at the bar").row);
+    return line->seen.rfind(kMenuRead) + std::strlen(kMenuRead);
   }
 
   e2e::Installation install{VMOTH_SOURCE_DIR};
@@ -224,12 +228,11 @@ TEST_P(TodaysTerminal, ScreensStandOnTheirRowsKeysDoWhatTheySayAndTheTerminalIsG
   ASSERT_TRUE(terminal->shows([&] { return terminal->find(kPause).row > 0; }));
   terminal->key(VTERM_KEY_ENTER);
   terminal->press();
-  expect_main_menu_on_rows_1_to_8();
+  const std::size_t read_began = expect_main_menu_on_rows_1_to_8();
 
   // Arrows, Home, End, PgDn, F5 and a character above "z" change nothing
   // at a menu (Down was B, the brawl); the key typed behind them in the
   // same packet is the menu's next key.
-  const std::size_t mark = line->seen.size();
   for (VTermKey k :
        {VTERM_KEY_UP, VTERM_KEY_DOWN, VTERM_KEY_LEFT, VTERM_KEY_RIGHT, VTERM_KEY_HOME,
         VTERM_KEY_END, VTERM_KEY_PAGEDOWN, static_cast<VTermKey>(VTERM_KEY_FUNCTION(5))}) {
@@ -239,7 +242,7 @@ TEST_P(TodaysTerminal, ScreensStandOnTheirRowsKeysDoWhatTheySayAndTheTerminalIsG
   terminal->type(U'*');
   terminal->press();
   ASSERT_TRUE(terminal->shows("'s stats")) << terminal->row(1);
-  const std::string after_keys = line->seen.substr(mark);
+  const std::string after_keys = line->seen.substr(read_began);
   EXPECT_TRUE(without_colours(after_keys).starts_with("\x1b[2J\x1b[H"))
       << "the keys did something before the stats: " << after_keys.substr(0, 80);
 

@@ -119,12 +119,14 @@ TEST_F(FossilVisit, TelnetAndBrokenBytesChangeNothingAtTheMenu) {
   ASSERT_TRUE(caller->wait_for(kPause));
   caller->press("\r");
   ASSERT_TRUE(caller->wait_for("So, where are ya headed to?"));
+  // The menu's read begins behind its cursor move to the prompt.
+  ASSERT_TRUE(caller->wait_for("\x1b[15;28H"));
+  const std::size_t mark = caller->seen.rfind("\x1b[15;28H") + 8;
   std::string csi = "\x1b[";
   for (int i = 1; i <= 100; ++i) csi += std::to_string(i) + ";";
   const std::string junk = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x22\xff\xfd\x27"s +
                            "\xff\xfa\x18\x00XTERM\xff\xf0\xff\xff\xff\xf1"s + csi + "B" +
                            "\x80\xbf\0\xc3\xa9\x1b"s;
-  const std::size_t mark = caller->seen.size();
   caller->press(junk + "*");
   ASSERT_TRUE(caller->wait_for("'s stats")) << caller->seen.substr(mark);
   EXPECT_TRUE(without_colours(caller->seen.substr(mark)).starts_with("\x1b[2J\x1b[H"))

@@ -9,6 +9,7 @@
 
 #include "igm/cp437.h"
 #include "igm/door.h"
+#include "igm/input.h"
 #include "igm/output.h"
 #include "tests/support/install.h"
 
@@ -147,6 +148,24 @@ TEST(AnsiProbe, AsTheSysopSetItAndTheTerminalAnswers) {
     // nothing to beep for.
     EXPECT_EQ(c.probed && !c.answers, !h.console.tones.empty());
   }
+}
+
+// A slow line may cut the answer in two, the rest arriving when the game
+// already reads keys: the rest is still no key.
+TEST(AnsiProbe, AnAnswerCutInTwoLeavesNoKeysBehind) {
+  Harness h;
+  h.link.incoming.key("\x1b[24;8");
+  h.link.incoming.pause(5);
+  h.link.incoming.key("0R");
+  h.link.incoming.pause(1);
+  h.link.incoming.key("z");
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    EXPECT_TRUE(door->settings.ansi);
+    EXPECT_EQ("z", hotkey_read(*door));
+    door->exit(1);
+  }));
 }
 
 TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
