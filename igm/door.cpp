@@ -94,8 +94,7 @@ void Door::choose_console(bool early) {
   request.local_mode = settings.comm_port == 0;
   request.fossil = settings.fossil;
   request.comm_port = settings.comm_port;
-  std::unique_ptr<Console> chosen =
-      platform_.make_console ? platform_.make_console(request) : nullptr;
+  std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
   // A local visit on a terminal that cannot show it would only draw
