@@ -66,7 +66,11 @@ void Door::wait_for_input(int ms) {
 
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || ending) return;
-  link_->send(bytes);
+  if (caller_terminal.charset == Charset::kCodePage437) {
+    link_->send(bytes);
+  } else {
+    link_->send(caller_bytes(caller_terminal.charset, bytes));
+  }
   check_carrier();
 }
 
@@ -145,10 +149,13 @@ void Door::start_up() {
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
   settings.status_name = fixed(player.user_name, 50);
 
+  read_caller_terminal();
   choose_console(false);
   if (settings.comm_port != 0) {
     open_link();
-    ansi_probe();
+    // A BBS that settled ANSI with the caller itself may say so: a caller
+    // whose answer takes longer than the probe waits would lose colour.
+    if (caller_terminal.probe || !settings.ansi) ansi_probe();
   } else {
     settings.local_mode = true;
   }
@@ -273,12 +280,27 @@ void Door::open_link() {
   link_open_ = true;
 }
 
+void Door::read_caller_terminal() {
+  std::string error;
+  if (!igm::read_caller_terminal(env(), caller_terminal, error)) {
+    fatal_stop(*this, error + "!!!, Terminating...", 0);
+  }
+  caller_keys.set_charset(caller_terminal.charset);
+}
+
 void Door::ansi_probe() {
   send("\x1b[6n");
   std::string reply;
   for (int pass = 1;; ++pass) {
     sleep_ms(1000);
-    while (link_->byte_waiting()) reply += static_cast<char>(link_->read_byte());
+    while (link_->byte_waiting()) {
+      const uint8_t byte = link_->read_byte();
+      reply += static_cast<char>(byte);
+      // The answer is dropped, but through the key decoder: the rest of an
+      // answer cut in two then ends that key instead of becoming keys.
+      caller_keys.feed(byte);
+    }
+    caller_keys.drop_keys();
     check_carrier();
     if (pass == 3) {
       tone(3000, 9);
@@ -288,6 +310,7 @@ void Door::ansi_probe() {
     if (reply.find('\x1b') != std::string::npos) {
       send("\x1b[1;24r");
       send("\x1b[?6h");
+      caller_modes_set_ = true;
       return;
     }
   }
@@ -326,6 +349,7 @@ void Door::exit(int save, int status) {
     fs().chdir(paths().resolve(lord));
   }
   if (link_open_ && !settings.local_mode) {
+    reset_caller_modes();
     link_->close();
     link_open_ = false;
   }
@@ -336,6 +360,16 @@ void Door::exit(int save, int status) {
   present();
   console_->restore();
   throw DoorExitRequest{status};
+}
+
+// Whatever runs on the caller's terminal after the door (LORD, the BBS)
+// expects the whole screen to scroll and the cursor to go where it says.
+// Both resets send the cursor home, so it is put back where the door left
+// it.
+void Door::reset_caller_modes() {
+  if (!caller_modes_set_) return;
+  caller_modes_set_ = false;
+  link_->send("\x1b[r\x1b[?6l\x1b[" + decimal(screen.row()) + ";" + decimal(screen.column()) + "H");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "igm/caller.h"
 #include "igm/clock.h"
 #include "igm/colour.h"
 #include "igm/console.h"
@@ -15,6 +16,7 @@
 #include "igm/environment.h"
 #include "igm/errors.h"
 #include "igm/fs.h"
+#include "igm/keys.h"
 #include "igm/link.h"
 #include "igm/player.h"
 #include "igm/random.h"
@@ -97,6 +99,8 @@ class Door {
   ColourState colour;
   Random random;
   TimerState timer;
+  CallerTerminal caller_terminal;  // from ZOZORI_CHARSET and ZOZORI_PROBE
+  KeyDecoder caller_keys;          // the caller's bytes, one key per press
   int retry_count = 0;
   bool ending = false;  // door exit has begun
 
@@ -115,8 +119,8 @@ class Door {
   // Waits for a local key or a byte from the caller, at most `ms`.
   void wait_for_input(int ms);
 
-  // Sends to the caller (dropped in local mode), then acts on a lost
-  // carrier.
+  // Sends CP437 text to the caller in the caller's character set (dropped
+  // in local mode), then acts on a lost carrier.
   void send(std::string_view bytes);
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
@@ -136,7 +140,9 @@ class Door {
   void read_node_port_file();
   void read_player();
   void open_link();
+  void read_caller_terminal();
   void ansi_probe();
+  void reset_caller_modes();
   void write_player();
   void write_node_file();
   void run_save_hook(int& status);
@@ -151,6 +157,7 @@ class Door {
   bool node_file_read_ = false;
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
+  bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
   bool in_fatal_stop_ = false;
   std::function<void()> save_hook_;
   bool in_save_hook_ = false;

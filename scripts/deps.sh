@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -eu
-need="cmake g++ make libgtest-dev libgmock-dev pkg-config $*"
+# libvterm is the caller's terminal in the end-to-end tests.
+need="cmake g++ make libgtest-dev libgmock-dev libvterm-dev pkg-config $*"
 missing=""
 for p in $need; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
