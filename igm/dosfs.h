@@ -42,6 +42,11 @@ class DosPaths {
   // True when the path names a regular file.
   bool file_exists(std::string_view dos_path) const;
 
+  // The setting that the path's drive letter lacks ("ZOZORI_DRIVE_C" for
+  // "C:\LORD\" while that variable is unset or empty); "" when the path has
+  // no drive letter or its drive is mapped.
+  std::string missing_drive_setting(std::string_view dos_path) const;
+
  private:
   FileSystem& fs_;
   const Environment& env_;
