@@ -25,6 +25,9 @@ enum DosError : int {
 // The DOS number for a failed call's -errno.
 int dos_error_from_errno(int neg_errno);
 
+// True when the path begins with a drive letter and a colon ("C:").
+bool has_drive_letter(std::string_view path);
+
 // The open modes of the shared open.
 enum class OpenMode : int { kRandom = 1, kBinary = 2, kInput = 3, kOutput = 4, kAppend = 5 };
 
