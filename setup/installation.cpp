@@ -60,7 +60,10 @@ bool is_relative_dos(std::string_view path) {
 // a Linux path from the current directory; names matched as the door
 // matches them.
 std::string host_path(const igm::DosPaths& paths, std::string_view path) {
-  return normal(paths.resolve(igm::has_drive_letter(path) ? std::string(path) : absolute(path)));
+  if (igm::has_drive_letter(path)) return normal(paths.resolve(path));
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return normal(paths.resolve(absolute(p)));
 }
 
 // LORD puts the node number where the line has "*", and a line end would
@@ -106,11 +109,11 @@ std::optional<std::vector<std::string>> read_configuration(const std::string& ga
 // outgrows.
 std::string directory_line(const std::vector<std::string>& config, size_t index) {
   const std::string field = igm::trim_right(igm::directory_field(config[index]));
-  std::string meant = igm::trim(config[index]);
-  if (meant.empty() || meant.back() != '\\') meant += '\\';
+  const std::string line = igm::trim(config[index]);
+  const std::string meant = line.empty() || line.back() != '\\' ? line + '\\' : line;
   if (igm::upper(meant) != igm::upper(field)) {
     throw SetupError("the door reads ZOZORI.DAT line " + std::to_string(index + 1) + " as \"" +
-                     field + "\", not \"" + meant +
+                     field + "\", not \"" + line +
                      "\": it keeps 31 characters of the line (a drive mapping shortens a long "
                      "path), and blanks before a path that ends in \"\\\"");
   }
@@ -152,15 +155,11 @@ Installation inspect(std::string_view game_dir_arg, const std::optional<std::str
   if (dos) require_mapping(paths, "GAME_DIR", game_arg);
   inst.game_dir = host_path(paths, game_arg);
   inst.cp_argument = dos_form(dos ? game_arg : inst.game_dir);
-  if (!dos && inst.game_dir.find('\\') != std::string::npos) {
-    throw SetupError("GAME_DIR " + inst.game_dir +
-                     " holds a \"\\\", which the door takes for a separator between names");
-  }
   const bool game_there = is_directory(inst.game_dir);
   const std::string game_shown = dos ? game_arg + " (" + inst.game_dir + ")" : inst.game_dir;
   if (install) {
     if (!game_there) throw SetupError("GAME_DIR " + game_shown + " is not a directory");
-    require_fit_for_line("GAME_DIR", inst.cp_argument);
+    require_fit_for_line("GAME_DIR", game_arg);
   }
 
   const auto config = game_there ? read_configuration(inst.game_dir) : std::nullopt;

@@ -65,13 +65,10 @@ Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& 
   for (size_t i = 0; i < p.lines.size(); ++i) {
     if (!is_ours(p.lines[i].text)) continue;
     const bool has_name = i + 1 < p.lines.size();
-    if (p.lines[i].text == ours.command && has_name && p.lines[i + 1].text == ours.name) {
-      return {Change::kUnchanged, std::string(file)};
-    }
+    // The name line is the sysop's to recolour; only the command is ours.
+    if (p.lines[i].text == ours.command && has_name) return {Change::kUnchanged, std::string(file)};
     p.lines[i].text = ours.command;
-    if (has_name) {
-      p.lines[i + 1].text = ours.name;
-    } else {
+    if (!has_name) {
       // A command line left without its name: the name comes back after it.
       if (p.lines[i].end.empty()) p.lines[i].end = end;
       p.lines.push_back({ours.name, open_end ? "" : end});

@@ -33,11 +33,12 @@ struct Edited {
 // Tells whether a module's command line is ours.
 using IsOurs = std::function<bool(std::string_view command)>;
 
-// Our lines in the file: left as they are when the first command line that
-// is ours and the line after it read exactly as `ours`; rewritten in place
-// when they read otherwise; else added at the end of the text, in the
-// file's line end (CR LF when it has none yet). A file without a final line
-// end keeps having none.
+// Our lines in the file. When a command line is ours already, it is left
+// as it is when it reads exactly as `ours.command`, else rewritten in place;
+// the line after it, the name, stays as the sysop may have recoloured it
+// (and comes back when it is missing). Otherwise both lines are added at
+// the end of the text, in the file's line end (CR LF when it has none yet);
+// a file without a final line end keeps having none.
 Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& is_ours);
 
 // Every command line that is ours goes, with the name line after it.
