@@ -252,7 +252,8 @@ bool runs_this_game(std::string_view command, const Installation& inst,
     const size_t eq = w.find('=');
     line_env.set(w.substr(0, eq), w.substr(eq + 1));
   }
-  if (k >= words->size() || fs::path((*words)[k]).filename() != "vmoth") return false;
+  // The program may be any: a sysop may start the door through a script.
+  // A game directory holds one ZOZORI.DAT, so one game of this kind.
   for (++k; k < words->size(); ++k) {
     const std::string& w = (*words)[k];
     if (igm::upper(w.substr(0, 3)) != "/CP") continue;

@@ -41,8 +41,8 @@ Installation inspect(std::string_view game_dir, const std::optional<std::string>
 // SetupError when a path holds what the line cannot carry.
 std::string door_command(const std::string& program, const Installation& inst);
 
-// True when a module command line starts the door (a program named vmoth)
-// for this installation's game directory, by any spelling or mapping of it.
+// True when a module command line starts a door with a /CP switch for this
+// installation's game directory, by any spelling or drive mapping of it.
 bool runs_this_game(std::string_view command, const Installation& inst,
                     const igm::Environment& env);
 

@@ -59,7 +59,7 @@ int usage(const std::string& problem) {
 void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
 // Options take their value as the next word or after "=".
-std::optional<std::string> parse(int argc, char** argv, Arguments& args, std::string& problem) {
+bool parse(int argc, char** argv, Arguments& args, std::string& problem) {
   std::vector<std::string> words(argv + 1, argv + argc);
   for (size_t i = 0; i < words.size(); ++i) {
     std::string word = words[i];
@@ -74,13 +74,13 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args, std::st
         *option = words[++i];
       } else {
         problem = name + " needs a value";
-        return std::nullopt;
+        return false;
       }
       continue;
     }
     if (word.starts_with("--")) {
       problem = "unknown option " + word;
-      return std::nullopt;
+      return false;
     }
     if (args.command.empty()) {
       args.command = word;
@@ -88,22 +88,22 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args, std::st
       args.game_dir = word;
     } else {
       problem = "one GAME_DIR only (" + word + " is one too many)";
-      return std::nullopt;
+      return false;
     }
   }
   if (args.command != "install" && args.command != "uninstall") {
     problem = args.command.empty() ? "install or uninstall?" : "unknown command " + args.command;
-    return std::nullopt;
+    return false;
   }
   if (args.game_dir.empty()) {
     problem = "GAME_DIR is missing";
-    return std::nullopt;
+    return false;
   }
   if (args.program && args.command != "install") {
     problem = "--vmoth belongs to install";
-    return std::nullopt;
+    return false;
   }
-  return args.command;
+  return true;
 }
 
 // The door program that came with this vmoth-setup.
@@ -136,11 +136,6 @@ setup::IsOurs is_ours(const setup::Installation& inst, const igm::Environment& e
       [&inst, &env](std::string_view command) { return setup::runs_this_game(command, inst, env); };
 }
 
-void show_lines(const setup::ModuleLines& lines) {
-  say("  " + lines.command);
-  say("  " + lines.name);
-}
-
 int install(const Arguments& args, const igm::Environment& env) {
   const setup::Installation inst =
       setup::inspect(args.game_dir, args.lord, env, setup::Purpose::kInstall);
@@ -156,15 +151,17 @@ int install(const Arguments& args, const igm::Environment& env) {
       say(game() + " is in " + done.path + " already; nothing changed.");
       return kOk;
     case setup::Change::kUpdated:
-      say("Updated " + game() + "'s lines in " + done.path + ":");
-      break;
+      // The name line after it stays as it was.
+      say("Updated " + game() + "'s command line in " + done.path + ":");
+      say("  " + ours.command);
+      return kOk;
     default:
       say((done.created ? "Created " + done.path + " with " + game() + ":"
                         : "Added " + game() + " to " + done.path + ":"));
-      break;
+      say("  " + ours.command);
+      say("  " + ours.name);
+      return kOk;
   }
-  show_lines(ours);
-  return kOk;
 }
 
 int uninstall(const Arguments& args, const igm::Environment& env) {

@@ -166,6 +166,22 @@ TEST_F(SetupFailure, WrongCommandLinesShowTheUsage) {
   }
 }
 
+// The door moved (or a script of the sysop's starts it now): the command
+// line is rewritten where it stands, the recoloured name kept.
+TEST_F(SetupRun, MovedDoorIsRewrittenInPlace) {
+  const std::string moved = VMOTH_SETUP_BINARY;  // any program will do
+  tree.write("LORD/3RDPARTY.DAT", "x\r\nX\r\n" + command + "\r\n`5Moth\r\ny\r\nY\r\n");
+  const Ran ran = setup({"install", "C:\\VMOTH", "--vmoth", moved});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  const std::string now =
+      "ZOZORI_DRIVE_C=" + tree.root + " " + setup::shell_quote(moved) + " '/CPC:\\VMOTH' /N*";
+  EXPECT_EQ(ran.out,
+            "Updated The Velvet Moth's command line in " + list_path() + ":\n  " + now + "\n");
+  EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\n" + now + "\r\n`5Moth\r\ny\r\nY\r\n");
+  EXPECT_EQ(uninstall().status, 0);
+  EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\ny\r\nY\r\n");
+}
+
 TEST_F(SetupFailure, UninstallWithoutAListCreatesNone) {
   const Ran ran = uninstall();
   EXPECT_EQ(ran.status, 0);
