@@ -101,12 +101,15 @@ void Door::choose_console(bool early) {
   std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
+  if (early || request.refusal.empty()) return;
   // A local visit on a terminal that cannot show it would only draw
   // garbage, or nothing, and wait for keys nobody sees the point of.
-  if (!early && request.local_mode && !request.refusal.empty()) {
+  if (request.local_mode) {
     sysop_sees_nothing_ = true;
     fatal_stop(*this, request.refusal + " Terminating...", 0);
   }
+  // The caller is not to lose the visit over the sysop's window.
+  log_error(*this, request.refusal + " The visit goes on without the local screen.");
 }
 
 void Door::start_up() {
@@ -132,6 +135,12 @@ void Door::start_up() {
   CommandLine command;
   with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
   if (!command.has_cp) fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  if (!command.has_node) {
+    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...", 0);
+  }
+  if (command.game_directory.empty()) {
+    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  }
   settings.game_directory = command.game_directory;
   settings.node = command.node;
   settings.handshake = command.handshake;
@@ -173,6 +182,7 @@ void Door::start_up() {
 
 void Door::read_configuration() {
   const std::string name = settings.game_directory + "\\ZOZORI.DAT";
+  require_drive_mapping(name);
   if (!file_exists(*this, name)) {
     fatal_stop(*this, "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
                0);
@@ -185,10 +195,22 @@ void Door::read_configuration() {
   settings.lord_directory = directory_field(lines[0]);
   settings.log_directory = directory_field(lines[1]);
   settings.place_name = fixed(lines[2], 30);
+  require_drive_mapping(settings.lord_dir() + "PLAYER.DAT");
   if (!file_exists(*this, settings.lord_dir() + "PLAYER.DAT")) {
     fatal_stop(*this, "Invalid configuration file!!!, Terminating...", 0);
   }
   settings.configuration_read = true;
+}
+
+void Door::require_drive_mapping(const std::string& dos_path) {
+  // Without it the path only looks missing, and the usual message would
+  // send the sysop looking for a file that is there.
+  const std::string setting = paths().missing_drive_setting(dos_path);
+  if (setting.empty()) return;
+  fatal_stop(*this,
+             "Drive " + upper(dos_path.substr(0, 2)) + " of " + dos_path + " has no " + setting +
+                 " setting!!!, Terminating...",
+             0);
 }
 
 void Door::read_node_file() {
@@ -392,16 +414,20 @@ void write_error_log(Door& door, const std::string& host_path, const std::string
 
 }  // namespace
 
+void log_error(Door& door, std::string_view message) {
+  const std::string log_dir = door.settings.log_dir();
+  const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
+  const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
+  write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+}
+
 void fatal_stop(Door& door, std::string_view message, int save) {
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);
   if (!door.in_fatal_stop_) {
     door.in_fatal_stop_ = true;
-    const std::string log_dir = door.settings.log_dir();
-    const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
-    const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-    write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+    log_error(door, message);
     door.in_fatal_stop_ = false;
   }
   door.screen.set_attribute(7);

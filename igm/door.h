@@ -33,7 +33,8 @@ struct ConsoleRequest {
   bool fossil = false;
   int comm_port = 0;
   // Set by the platform when the sysop's terminal cannot show the door
-  // (too small): a local run then stops with this text.
+  // (too small, or ZOZORI_LOCAL cannot be opened): a local run then stops
+  // with this text; a remote run logs it and goes on without a local screen.
   std::string refusal;
 };
 
@@ -136,6 +137,9 @@ class Door {
 
  private:
   void read_configuration();
+  // Stops the start-up, naming the setting, when the path's drive letter
+  // has no ZOZORI_DRIVE_<X>.
+  void require_drive_mapping(const std::string& dos_path);
   void read_node_file();
   void read_node_port_file();
   void read_player();

@@ -122,6 +122,28 @@ TEST_F(DoorRun, TerminalTooSmallForALocalRunStopsWithItsReason) {
   expect_nothing_saved();
 }
 
+// In a remote run the sysop's window is not worth the caller's visit: why
+// it cannot be used is logged once, and the visit goes on without it.
+TEST_F(DoorRun, UnusableLocalScreenInARemoteRunIsLoggedOnceAndTheVisitGoesOn) {
+  h.install.write("LORD/INFO.1", node1_with({{9, "1"}}));
+  h.console_refusal = "ZOZORI_LOCAL /dev/pts/99 cannot be opened (No such file or directory).";
+  int32_t gold = 0;
+  ASSERT_EQ(start_and_exit(1,
+                           [&] {
+                             door->player.gold += 1000;
+                             gold = door->player.gold;
+                           }),
+            igm::kExitNormal);
+  EXPECT_TRUE(started);
+  expect_logged("LORD", h.console_refusal + " The visit goes on without the local screen.");
+  EXPECT_TRUE(h.notices.empty());
+  EXPECT_EQ(h.link.opens, 1);
+  std::array<uint8_t, igm::kPlayerRecordSize> record{};
+  const std::string file = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(file.begin(), record.size(), record.begin());
+  EXPECT_EQ(igm::decode_player(record).gold, gold);
+}
+
 // A start-up failure before the node file tells the sysop past the console
 // too, since no console was taken over for it.
 TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
@@ -555,8 +577,24 @@ INSTANTIATE_TEST_SUITE_P(
                        i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\"}));
                      },
                      "Program error #62, Terminating...", true},
-        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr, "Program error #5, Terminating...",
-                     true}),
+        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr,
+                     "No /N<node> after the game directory on CommandLine!!!, Terminating...",
+                     false},
+        StartFailure{"no_directory_before_node_switch", "/CP/N1", nullptr,
+                     "Invalid Path Data on CommandLine!!!, Terminating...", false},
+        // An unmapped drive names the setting, not a missing file.
+        StartFailure{"game_drive_unmapped", "/CPd:\\VMOTH /N1", nullptr,
+                     "Drive D: of D:\\VMOTH\\ZOZORI.DAT has no ZOZORI_DRIVE_D setting!!!, "
+                     "Terminating...",
+                     false},
+        StartFailure{"lord_drive_unmapped", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       i.write("VMOTH/ZOZORI.DAT",
+                               crlf_lines({"e:\\lord", "C:\\LORD\\", "Town Square", "", "", ""}));
+                     },
+                     "Drive E: of E:\\LORD\\PLAYER.DAT has no ZOZORI_DRIVE_E setting!!!, "
+                     "Terminating...",
+                     false}),
     [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
 
 }  // namespace
