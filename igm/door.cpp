@@ -90,7 +90,8 @@ void Door::choose_console(bool early) {
   request.local_mode = settings.comm_port == 0;
   request.fossil = settings.fossil;
   request.comm_port = settings.comm_port;
-  std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
+  std::unique_ptr<Console> chosen =
+      platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
   // A local visit on a terminal that cannot show it would only draw
@@ -138,6 +139,7 @@ void Door::start_up() {
   if (upper(trim_right(settings.expected_name)) != upper(trim_right(player.name))) {
     fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
   }
+  record_trusted_ = true;
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
   settings.status_name = fixed(player.user_name, 50);
 
@@ -232,7 +234,7 @@ void Door::write_player() {
 
 void Door::write_node_file() {
   const std::string path = trim_right(settings.node_file_path);
-  const std::string temp = settings.lord_dir() + "INFO$$$$." + decimal(settings.node);
+  const std::string temp = "INFO$$$$." + decimal(settings.node);
   with_retry(*this, [&] {
     std::vector<std::string> lines;
     {
@@ -240,7 +242,7 @@ void Door::write_node_file() {
       lines = read_lines(in, 14);
     }
     const std::string contents = join_lines(node_file_lines_back(settings, lines));
-    replace_file(fs(), paths().resolve(path), paths().resolve(temp), contents);
+    replace_file(fs(), paths().resolve(path), temp, contents);
   });
 }
 
@@ -292,7 +294,9 @@ void Door::ansi_probe() {
 void Door::exit(int save, int status) {
   const bool first = !ending;
   ending = true;
-  if (save == 1 && first) {
+  // A stop during start-up (a hang-up while a file is waited for) has no
+  // record to write back yet, only the zeros it was made with.
+  if (save == 1 && first && record_trusted_) {
     write_player();
     write_node_file();
   }

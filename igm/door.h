@@ -140,6 +140,7 @@ class Door {
   bool console_chosen_ = false;
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
+  bool record_trusted_ = false;  // read and matched with the node file
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
   bool in_fatal_stop_ = false;

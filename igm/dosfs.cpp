@@ -1,6 +1,7 @@
 #include "igm/dosfs.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +31,8 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-[[noreturn]] void throw_errno(int neg_errno) {
-  throw RuntimeError(dos_error_from_errno(neg_errno));
+[[noreturn]] void throw_errno(int neg_errno, const std::string& path) {
+  throw RuntimeError(dos_error_from_errno(neg_errno), path);
 }
 
 std::string parent_dir(const std::string& path) {
@@ -39,6 +40,75 @@ std::string parent_dir(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// This process among the nodes of this machine and of others that share
+// the directory: the host's name and the process id.
+std::string process_tag() {
+  static const std::string host = [] {
+    char buf[256] = {};
+    std::string name;
+    if (gethostname(buf, sizeof buf - 1) == 0) {
+      for (const char* p = buf; *p != '\0' && name.size() < 64; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.' || *p == '_')
+          name += *p;
+      }
+    }
+    return name.empty() ? std::string("host") : name;
+  }();
+  return host + "." + std::to_string(getpid());
+}
+
+// The file that `path` stands for: symlinks followed to the end; the last
+// one may point to a file that does not exist yet.
+std::string link_target(FileSystem& fs, const std::string& path) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (fs.lstat(at, &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (links == kMaxLinks) throw_errno(-ELOOP, path);
+    std::string to;
+    const int r = fs.readlink(at, to);
+    if (r < 0) throw_errno(r, path);
+    at = !to.empty() && to[0] == '/' ? to : join(parent_dir(at), to);
+  }
+}
+
+struct TempFile {
+  int fd;
+  std::string path;
+};
+
+// A new temporary file in `dir`, made by this process alone: O_EXCL and
+// O_NOFOLLOW, so that a link or a file planted at the name is never
+// written through. A leftover of an earlier process that had our number
+// is removed when it is a regular file of ours; anything else at the name
+// is left alone and the next name is taken.
+TempFile create_temp(FileSystem& fs, const std::string& dir, const std::string& name,
+                     const std::string& for_path) {
+  constexpr int kNames = 8;
+  for (int n = 0; n < kNames; ++n) {
+    const std::string path = join(dir, n == 0 ? name : name + "-" + std::to_string(n));
+    for (bool cleared = false;; cleared = true) {
+      const int fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      if (fd >= 0) return {fd, path};
+      if (fd != -EEXIST) throw_errno(fd, for_path);
+      struct stat st {};
+      if (cleared || fs.lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        break;
+      fs.unlink(path);
+    }
+  }
+  throw_errno(-EEXIST, for_path);
+}
+
+// The new file takes the old one's owner and group where this process may
+// give them (root may; a member of the group may give the group), then its
+// mode, last, since a change of owner clears the set-id bits.
+void keep_owner_and_mode(FileSystem& fs, int fd, const struct stat& old) {
+  if (fs.fchown(fd, old.st_uid, old.st_gid) != 0) fs.fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  fs.fchmod(fd, old.st_mode & 07777);
 }
 
 }  // namespace
@@ -157,11 +227,11 @@ DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mod
       break;
   }
   const int fd = fs.open(host_path, flags, 0666);
-  if (fd < 0) throw_errno(fd);
+  if (fd < 0) throw_errno(fd, host_path);
   struct stat st {};
   if (fs.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     fs.close(fd);
-    throw RuntimeError(kPathFileAccessError);
+    throw RuntimeError(kPathFileAccessError, host_path);
   }
   DosFile f;
   f.fs_ = &fs;
@@ -171,7 +241,7 @@ DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mod
   return f;
 }
 
-void DosFile::fail(int neg_errno) { throw_errno(neg_errno); }
+void DosFile::fail(int neg_errno) { throw_errno(neg_errno, path_); }
 
 void DosFile::fill() {
   if (in_eof_) return;
@@ -201,7 +271,7 @@ bool DosFile::at_end() {
 }
 
 std::string DosFile::read_line() {
-  if (at_end()) throw RuntimeError(kInputPastEnd);
+  if (at_end()) throw RuntimeError(kInputPastEnd, path_);
   while (true) {
     const size_t stop = in_.find_first_of("\r\n", in_pos_);
     if (stop == std::string::npos || (in_[stop] == '\r' && stop + 1 == in_.size())) {
@@ -303,11 +373,12 @@ void DosFile::close() {
 FileLock::FileLock(FileSystem& fs, const std::string& host_path) : fs_(fs) {
   while (true) {
     const int fd = fs_.open(host_path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) throw_errno(fd);
-    const int r = fs_.lock(fd, true, true);
+    if (fd < 0) throw_errno(fd, host_path);
+    const int r = fs_.lock(fd, true);
     if (r < 0) {
       fs_.close(fd);
-      throw_errno(r);
+      if (r == -EAGAIN) throw RuntimeError(kPermissionDenied, host_path, true);
+      throw_errno(r, host_path);
     }
     // Another node may have replaced the file while we waited; our lock
     // then sits on the old file and serialises nothing.
@@ -329,25 +400,41 @@ FileLock::~FileLock() {
   }
 }
 
-void replace_file(FileSystem& fs, const std::string& host_path, const std::string& temp_host_path,
+std::string process_temp_name(std::string_view temp_name) {
+  const size_t slash = temp_name.rfind('/');
+  if (slash != std::string_view::npos) temp_name.remove_prefix(slash + 1);
+  return std::string(temp_name) + "." + process_tag();
+}
+
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::string_view contents) {
-  DosFile temp = DosFile::open(fs, temp_host_path, OpenMode::kOutput);
-  try {
-    temp.write(contents);
-    temp.sync();
-    temp.close();
-  } catch (const RuntimeError&) {
-    temp = DosFile();
-    fs.unlink(temp_host_path);
-    throw;
+  // A rename cannot follow a link: it would put a file where the link was.
+  // The link's target is replaced instead, from its own directory.
+  const std::string target = link_target(fs, host_path);
+  struct stat old {};
+  const bool had_old = fs.stat(target, &old) == 0;
+  const TempFile temp =
+      create_temp(fs, parent_dir(target), process_temp_name(temp_name), host_path);
+  if (had_old) keep_owner_and_mode(fs, temp.fd, old);
+  int err = 0;
+  for (size_t done = 0; err == 0 && done < contents.size();) {
+    const ssize_t n = fs.write(temp.fd, contents.data() + done, contents.size() - done);
+    if (n <= 0) {
+      err = n < 0 ? static_cast<int>(n) : -ENOSPC;
+    } else {
+      done += static_cast<size_t>(n);
+    }
   }
-  const int r = fs.rename(temp_host_path, host_path);
-  if (r < 0) {
-    fs.unlink(temp_host_path);
-    throw_errno(r);
+  if (err == 0) err = fs.fsync(temp.fd);
+  const int closed = fs.close(temp.fd);
+  if (err == 0) err = closed;
+  if (err == 0) err = fs.rename(temp.path, target);
+  if (err < 0) {
+    fs.unlink(temp.path);
+    throw_errno(err, host_path);
   }
   // The rename itself reaches the disk with the directory.
-  const int dir = fs.open(parent_dir(host_path), O_RDONLY | O_DIRECTORY, 0);
+  const int dir = fs.open(parent_dir(target), O_RDONLY | O_DIRECTORY, 0);
   if (dir >= 0) {
     fs.fsync(dir);
     fs.close(dir);
@@ -356,12 +443,12 @@ void replace_file(FileSystem& fs, const std::string& host_path, const std::strin
 
 void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes) {
   const int fd = fs.open(host_path, O_WRONLY | O_CREAT | O_APPEND, 0666);
-  if (fd < 0) throw_errno(fd);
+  if (fd < 0) throw_errno(fd, host_path);
   const ssize_t n = fs.write(fd, bytes.data(), bytes.size());
   const int err =
       n < 0 ? static_cast<int>(n) : (static_cast<size_t>(n) < bytes.size() ? -ENOSPC : 0);
   fs.close(fd);
-  if (err < 0) throw_errno(err);
+  if (err < 0) throw_errno(err, host_path);
 }
 
 }  // namespace igm

@@ -99,9 +99,10 @@ class DosFile {
 };
 
 // Holds an exclusive advisory lock for a read-modify-write cycle of the
-// file `host_path` (created empty when missing). Waits for other nodes.
-// Survives the file being replaced by rename: the lock is taken again on
-// the new file until the lock and the name agree.
+// file `host_path` (created empty when missing). Never waits: a lock held
+// by another node throws RuntimeError 70 with lock_held(), for the kit's
+// wait-and-retry. Survives the file being replaced by rename: the lock is
+// taken again on the new file until the lock and the name agree.
 class FileLock {
  public:
   FileLock(FileSystem& fs, const std::string& host_path);
@@ -114,10 +115,18 @@ class FileLock {
   int fd_ = -1;
 };
 
-// Writes `contents` to `temp_host_path`, forces it to disk and renames it
+// Writes `contents` to a temporary file, forces it to disk and renames it
 // over `host_path`, so that the file is always either old or new, whole.
-void replace_file(FileSystem& fs, const std::string& host_path, const std::string& temp_host_path,
+// The temporary file is made new, by this process alone, in the directory
+// of the file that `host_path` stands for (a symlink stays a symlink and
+// its target is replaced), under `process_temp_name(temp_name)`. The new
+// file keeps the old one's mode, and its owner and group where permitted.
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::string_view contents);
+
+// The temporary file's name of this process: the last component of
+// `temp_name`, ".", the host's name, ".", the process id.
+std::string process_temp_name(std::string_view temp_name);
 
 // Appends the bytes in one write on a descriptor opened for appending, so
 // that entries of several nodes never interleave.

@@ -146,7 +146,7 @@ void append_new_record(Visit& visit) {
       // the file is rewritten without it instead.
       std::string whole(LineReader::without_end_mark(read_whole(door)));
       if (!whole.empty() && whole.back() != '\n' && whole.back() != '\r') whole += "\r\n";
-      igm::replace_file(door.fs(), host, host_path(door, kDailyTemp), whole + record);
+      igm::replace_file(door.fs(), host, kDailyTemp, whole + record);
       return;
     }
     const bool open_line = last != '\n' && last != '\r';
@@ -250,7 +250,7 @@ void save_daily_record(Visit& visit) {
       copied = at;
     }
     out.append(all.substr(copied));
-    igm::replace_file(door.fs(), host, host_path(door, kDailyTemp), out);
+    igm::replace_file(door.fs(), host, kDailyTemp, out);
   });
 }
 

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "igm/signals.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
 
@@ -74,7 +76,7 @@ class DoorRun : public ::testing::Test {
   void expect_nothing_saved() {
     EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
     EXPECT_EQ(h.install.read(node_file), node_before);
-    EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+    EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   }
 
   Harness h;
@@ -108,7 +110,7 @@ TEST_F(DoorRun, LocalRunWritesBackWhatItRead) {
   const auto lines = split_crlf(h.install.read("LORD/INFO.1"));
   EXPECT_EQ(lines, split_crlf(node_before));
   EXPECT_EQ(lines.size(), 14u);
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_FALSE(h.install.exists("LORD/ZOZORI.ERR"));
   EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
 
@@ -241,7 +243,7 @@ TEST_F(DoorRunNode12, TwoDigitNodeNamesBothNodeFiles) {
   EXPECT_EQ(igm::trim_right(door->player.name), "Dorn the Bold");
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
   EXPECT_EQ(h.install.read("LORD/INFO.12"), node_before);
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.12"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.12").empty());
 }
 
 TEST_F(DoorRun, RemoteExitClosesTheLineWithoutHangingUp) {
@@ -276,6 +278,24 @@ TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
 }
 
+// A hang-up while start-up waits for a file ends the run, but the record
+// is not read yet: writing it back would put zeros over a player.
+TEST_F(DoorRun, HangUpWhileStartUpWaitsSavesNothing) {
+  const std::string target = h.install.lord_dir + "/PLAYER.DAT";
+  int refusals = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    if (call != "open" || path != target || refusals >= 2) return 0;
+    if (++refusals == 1) raise(SIGHUP);
+    return -EACCES;
+  };
+  EXPECT_EQ(start_and_exit(), igm::kExitFatal);
+  igm::reset_hangup_flag();
+  EXPECT_FALSE(started);
+  expect_logged("LORD", "Carrier Lost!!, Terminating...");
+  h.fs.rule = nullptr;
+  expect_nothing_saved();
+}
+
 TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   const std::string target = h.install.lord_dir + "/INFO.1";
   h.fs.rule = [&](const std::string& call, const std::string& path) {
@@ -283,7 +303,7 @@ TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   };
   EXPECT_EQ(start_and_exit(), igm::kExitFatal);
   EXPECT_FALSE(started);
-  expect_logged("LORD", "File access error #70");
+  expect_logged("LORD", "File access error #70 (INFO.1)");
   h.fs.rule = nullptr;
   expect_nothing_saved();
 }
@@ -312,7 +332,8 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
     new_record = igm::encode_player(door->player);
     sleeps_before = h.clock.sleeps.size();
     h.fs.rule = [&](const std::string& call, const std::string& path) {
-      return call == c.call && path == target ? -c.error : 0;
+      // The node file's temporary name carries this process's own ending.
+      return call == c.call && path.starts_with(target) ? -c.error : 0;
     };
   });
   EXPECT_EQ(status, igm::kExitFatal);
@@ -329,30 +350,30 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
                 new_record.size());
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), c.player_saved ? saved : player_before);
   EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteBack,
     ::testing::Values(WriteBackFault{"player_open_refused", "open", "PLAYER.DAT", EACCES,
-                                     "File access error #70", false},
+                                     "File access error #70 (PLAYER.DAT)", false},
                       WriteBackFault{"player_pwrite_read_only", "pwrite", "PLAYER.DAT", EACCES,
-                                     "File access error #70", false},
+                                     "File access error #70 (PLAYER.DAT)", false},
                       WriteBackFault{"player_pwrite_full", "pwrite", "PLAYER.DAT", ENOSPC,
-                                     "File access error #75", false},
+                                     "File access error #75 (PLAYER.DAT)", false},
                       WriteBackFault{"player_fsync_full", "fsync", "PLAYER.DAT", ENOSPC,
-                                     "File access error #75", true},
+                                     "File access error #75 (PLAYER.DAT)", true},
                       WriteBackFault{"node_temp_open_refused", "open", "INFO$$$$.1", EACCES,
-                                     "File access error #70", true},
+                                     "File access error #70 (INFO.1)", true},
                       WriteBackFault{"node_temp_write_full", "write", "INFO$$$$.1", ENOSPC,
-                                     "File access error #75", true},
+                                     "File access error #75 (INFO.1)", true},
                       WriteBackFault{"node_temp_fsync_full", "fsync", "INFO$$$$.1", ENOSPC,
-                                     "File access error #75", true},
+                                     "File access error #75 (INFO.1)", true},
                       WriteBackFault{"node_rename_refused", "rename", "INFO.1", EACCES,
-                                     "File access error #70", true},
+                                     "File access error #70 (INFO.1)", true},
                       WriteBackFault{"node_rename_full", "rename", "INFO.1", ENOSPC,
-                                     "File access error #75", true}),
+                                     "File access error #75 (INFO.1)", true}),
     [](const ::testing::TestParamInfo<WriteBackFault>& param) { return param.param.name; });
 
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
@@ -425,7 +446,7 @@ TEST_P(StartUpFailure, EndsWithItsMessageLoggedAndNothingSaved) {
   if (h.install.exists("LORD/INFO.1")) {
     EXPECT_EQ(h.install.read("LORD/INFO.1"), node);
   }
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
   EXPECT_EQ(h.link.opens, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,16 @@ using testing_support::crlf_lines;
 using testing_support::Harness;
 
 constexpr const char* kNotify = "Program ERROR, please notify the SysOp ...";
+
+// The sample's node 1 on comm port 1 instead of a local run.
+void make_remote(Harness& h) {
+  std::string node = h.install.read("LORD/INFO.1");
+  // Line 9, the comm port: 0 becomes 1.
+  size_t at = 0;
+  for (int i = 0; i < 8; ++i) at = node.find("\r\n", at) + 2;
+  node.replace(at, 1, "1");
+  h.install.write("LORD/INFO.1", node);
+}
 
 class OpenDoor : public ::testing::Test {
  protected:
@@ -92,7 +103,7 @@ TEST_F(OpenDoor, SeventhRefusalEndsTheRunWithoutSaving) {
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #70\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #70 (LOGNOW.TXT)\r\n");
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
   EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
 }
@@ -104,7 +115,7 @@ TEST_F(OpenDoor, MissingInputFileWaitsForFiftyThreeThenStops) {
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #53\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #53 (NOFILE.TXT)\r\n");
 }
 
 TEST_F(OpenDoor, OperationFailingAfterItsOpenStillEndsAtTheSeventhTry) {
@@ -188,6 +199,82 @@ TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
   EXPECT_NE(h.install.read("LORD/INFO.1").find("\r\n21\r\n"), std::string::npos);
 }
 
+// -- Locks that other nodes hold --
+
+// The daily file, locked by another node for as long as `other` lives.
+class LockedFile : public OpenDoor {
+ protected:
+  void SetUp() override {
+    OpenDoor::SetUp();
+    host = h.install.game_dir + "/VMOTH_PD.DAT";
+    other = std::make_unique<igm::FileLock>(igm::posix_file_system(), host);
+  }
+  // Takes the lock the way the kit's saves do.
+  int take() {
+    return run([&] { igm::with_retry(*door, [&] { igm::FileLock mine(door->fs(), host); }); });
+  }
+  // Counts the door's tries, noting row 25 at each.
+  void count_tries(const std::function<void(int)>& at_try = {}) {
+    h.fs.rule = [this, at_try](const std::string& call, const std::string& path) {
+      if (call == "lock" && path == host) {
+        row25.push_back(door->screen.row_text(25));
+        if (at_try) at_try(++tries);
+      }
+      return 0;
+    };
+  }
+  std::string host;
+  std::unique_ptr<igm::FileLock> other;
+};
+
+TEST_F(LockedFile, LockNeverReleasedIsWaitedOutThenStopsNamingTheFile) {
+  count_tries([](int) {});
+  door->player.gold = 4242;
+  EXPECT_EQ(take(), igm::kExitFatal);
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
+  // Seven seconds of tries, the count shown after each of the first six.
+  int64_t waited = 0;
+  for (int ms : sleeps_since_start()) waited += ms;
+  EXPECT_EQ(waited, 7000 + 1000);  // and the stop's own second
+  EXPECT_GT(tries, 7 * 10);
+  EXPECT_NE(std::find(row25.begin(), row25.end(), "Waiting for file access # 1 (70)"), row25.end());
+  EXPECT_EQ(row25.back(), "Waiting for file access # 6 (70)");
+}
+
+TEST_F(LockedFile, LockReleasedWithinASecondIsNoWaitAtAll) {
+  count_tries([this](int n) {
+    if (n == 4) other.reset();
+  });
+  EXPECT_EQ(take(), -1);
+  EXPECT_EQ(tries, 4);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>(3, 20));
+  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(h.console.all_frames().find("Waiting for file access"), std::string::npos);
+}
+
+// The caller hangs up while the node waits: the visit ends at once as a
+// lost carrier, with the record saved, not after the lock comes free.
+class LockedFileRemote : public LockedFile {
+ protected:
+  void prepare() override { make_remote(h); }
+};
+
+TEST_F(LockedFileRemote, HangUpWhileWaitingEndsTheVisitAtOnce) {
+  ASSERT_FALSE(door->settings.local_mode);
+  door->player.gold = 4242;
+  count_tries([this](int n) {
+    if (n == 3) h.link.lost = true;
+  });
+  EXPECT_EQ(take(), igm::kExitFatal);
+  EXPECT_EQ(tries, 3);
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "Carrier Lost!!, Terminating...\r\n");
+  EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), player_before);
+}
+
 // The log goes to the log directory only when its marker is there.
 class LogDirectory : public OpenDoor {
  protected:
@@ -220,14 +307,7 @@ TEST_F(LogDirectory, WithoutMarkerTheCurrentDirectoryGetsIt) {
 // stays local.
 class RemoteDoor : public OpenDoor {
  protected:
-  void prepare() override {
-    std::string node = h.install.read("LORD/INFO.1");
-    // Line 9, the comm port: 0 becomes 1.
-    size_t at = 0;
-    for (int i = 0; i < 8; ++i) at = node.find("\r\n", at) + 2;
-    node.replace(at, 1, "1");
-    h.install.write("LORD/INFO.1", node);
-  }
+  void prepare() override { make_remote(h); }
 };
 
 TEST_F(RemoteDoor, ProgramErrorReachesTheCallerAsANotice) {

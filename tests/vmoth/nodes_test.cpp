@@ -2,16 +2,19 @@
 // own player, load and save the same VMOTH_PD.DAT over and over at the same
 // time. No update may be lost and nothing else in the file may change.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "igm/dosfs.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
 #include "vmoth/daily.h"
@@ -58,37 +61,55 @@ std::string fresh_record(const std::string& user, const std::string& date) {
   return out;
 }
 
-// One node's visit in a child process: start the door, load (a new player
-// appends a record), then save again and again. Never returns.
-[[noreturn]] void run_node(const testing_support::SampleInstall& install, int node, int start_fd) {
+// A node's clock: the fake one, but every wait also gives the other
+// processes a millisecond of real time, as a node waiting for a lock
+// that another node holds really does.
+class NodeClock final : public igm::Clock {
+ public:
+  igm::LocalTime now() override { return fake_.now(); }
+  void sleep_ms(int ms) override {
+    fake_.sleep_ms(ms);
+    usleep(1000);
+  }
+  void wait_readable(std::span<const int> fds, int timeout_ms) override {
+    fake_.wait_readable(fds, timeout_ms);
+  }
+
+ private:
+  testing_support::FakeClock fake_;
+};
+
+// One node's visit in a child process: start the door as player `node`,
+// then run `body` on the visit. Never returns: exits 0 when the body
+// returned, 10 + the exit status when the door ended.
+[[noreturn]] void run_node(const testing_support::SampleInstall& install, int node,
+                           const std::function<void(vmoth::Visit&)>& body) {
   int status = 1;
   try {
-    testing_support::FakeClock clock;
+    NodeClock clock;
     igm::Platform p;
     p.clock = &clock;
     p.fs = &igm::posix_file_system();
     p.env = install.env();
-    p.make_console = [&clock](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
-      return std::make_unique<testing_support::ScriptedConsole>(clock);
+    testing_support::FakeClock script_clock;
+    p.make_console = [&](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
+      return std::make_unique<testing_support::ScriptedConsole>(script_clock);
     };
-    p.make_link = [&clock]() -> std::unique_ptr<igm::Link> {
-      return std::make_unique<testing_support::FakeLink>(clock);
+    p.make_link = [&]() -> std::unique_ptr<igm::Link> {
+      return std::make_unique<testing_support::FakeLink>(script_clock);
     };
     if (chdir(install.lord_dir.c_str()) != 0) _exit(2);
     igm::Door door(std::move(p), "/CPC:\\VMOTH /N1");
     door.set_game(vmoth::kGameName, vmoth::kGameVersion);
-    door.start_up();
-    door.player.user_name = user_of(node);
-    vmoth::Visit visit(door);
-
-    char go;
-    if (read(start_fd, &go, 1) < 0) _exit(3);  // all nodes at once: the pipe closes
-    vmoth::load_daily_record(visit);
-    for (int n = 0; n < kSaves; ++n) {
-      visit.daily = values(node, n);
-      vmoth::save_daily_record(visit);
+    try {
+      door.start_up();
+      door.player.user_name = user_of(node);
+      vmoth::Visit visit(door);
+      body(visit);
+      status = 0;
+    } catch (const igm::DoorExitRequest& e) {
+      status = 10 + e.status;
     }
-    status = 0;
   } catch (...) {
     status = 4;
   }
@@ -115,7 +136,15 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(start[1]);
-      run_node(install, node, start[0]);
+      run_node(install, node, [&](vmoth::Visit& visit) {
+        char go;
+        if (read(start[0], &go, 1) < 0) _exit(3);  // all nodes at once: the pipe closes
+        vmoth::load_daily_record(visit);
+        for (int n = 0; n < kSaves; ++n) {
+          visit.daily = values(node, n);
+          vmoth::save_daily_record(visit);
+        }
+      });
     }
     children.push_back(pid);
   }
@@ -153,7 +182,49 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
     ++found;
   }
   EXPECT_EQ(found, kNodes / 2);
-  EXPECT_FALSE(install.exists("VMOTH/VMOTH_PD.tmp"));
+  EXPECT_TRUE(install.names_starting("VMOTH", "VMOTH_PD.tmp").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A node stopped inside its save (by a signal, a debugger, a machine that
+// froze with the file system mounted) keeps the daily file's lock. Another
+// node's save waits for it through the kit's wait-and-retry and then
+// stops with the file named; it never waits for ever.
+TEST(Nodes, ALockNeverReleasedStopsTheWaitingNodeInsteadOfHangingIt) {
+  testing_support::SampleInstall install;
+  const std::string before = fresh_record(user_of(0), "12-20-2026");
+  install.write("VMOTH/VMOTH_PD.DAT", before);
+  igm::FileLock stopped_node(igm::posix_file_system(), install.path("VMOTH/VMOTH_PD.DAT"));
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    run_node(install, 0, [](vmoth::Visit& visit) {
+      vmoth::load_daily_record(visit);
+      vmoth::save_daily_record(visit);
+    });
+  }
+  // Real seconds, for the test alone: the node's own waits are on its
+  // fake clock and cost it a millisecond each.
+  int raw = 0;
+  pid_t done = 0;
+  for (int tenths = 0; tenths < 300 && done == 0; ++tenths) {
+    done = waitpid(pid, &raw, WNOHANG);
+    if (done == 0) usleep(100000);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    FAIL() << "the node still waits for the lock after 30 seconds";
+  }
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 10 + igm::kExitFatal) << raw;
+  const std::string log = install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
+  EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), before);
 }
 
 }  // namespace
