@@ -208,7 +208,8 @@ void Door::read_player() {
   with_retry(*this, [&] {
     // Record numbers start at 1; there is no record 0 to read.
     if (settings.record_number < 1) throw RuntimeError(63);
-    DosFile f = shared_open(*this, trim_right(settings.player_file_path), OpenMode::kRandom);
+    DosFile f =
+        shared_open(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     std::array<uint8_t, kPlayerRecordSize> bytes{};
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
@@ -224,7 +225,8 @@ void Door::read_player() {
 void Door::write_player() {
   with_retry(*this, [&] {
     const auto bytes = encode_player(player);
-    DosFile f = shared_open(*this, trim_right(settings.player_file_path), OpenMode::kRandom);
+    DosFile f =
+        shared_open(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     f.write_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
                bytes.size());
     f.sync();

@@ -215,6 +215,9 @@ DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mod
     case OpenMode::kRandom:
       flags = O_RDWR | O_CREAT;
       break;
+    case OpenMode::kExistingRandom:
+      flags = O_RDWR;
+      break;
     case OpenMode::kBinary:
     case OpenMode::kInput:
       flags = O_RDONLY;

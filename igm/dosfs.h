@@ -25,8 +25,16 @@ enum DosError : int {
 // The DOS number for a failed call's -errno.
 int dos_error_from_errno(int neg_errno);
 
-// The open modes of the shared open.
-enum class OpenMode : int { kRandom = 1, kBinary = 2, kInput = 3, kOutput = 4, kAppend = 5 };
+// The open modes of the shared open. kExistingRandom is random access to a
+// file that must be there already: LORD's player file is never made anew.
+enum class OpenMode : int {
+  kRandom = 1,
+  kBinary = 2,
+  kInput = 3,
+  kOutput = 4,
+  kAppend = 5,
+  kExistingRandom = 6,
+};
 
 // Turns DOS-style names into host paths.
 class DosPaths {

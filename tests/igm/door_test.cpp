@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,20 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBackFault{"node_rename_full", "rename", "INFO.1", ENOSPC,
                                      "File access error #75 (INFO.1)", true}),
     [](const ::testing::TestParamInfo<WriteBackFault>& param) { return param.param.name; });
+
+// LORD's player file renamed away during the visit (a maintenance run, a
+// restore) is not made anew: a new file would hold zeros for every other
+// player. The save waits for it like any missing file, then stops.
+TEST_F(DoorRun, VanishedPlayerFileIsNeverRecreated) {
+  const int status = start_and_exit(1, [&] {
+    door->player.gold += 1000;
+    std::filesystem::rename(h.install.path("LORD/PLAYER.DAT"), h.install.path("LORD/PLAYER.OLD"));
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_FALSE(h.install.exists("LORD/PLAYER.DAT"));
+  EXPECT_EQ(h.install.read("LORD/PLAYER.OLD"), player_before);
+  expect_logged("VMOTH", "File access error #53 (PLAYER.DAT)");
+}
 
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
   const std::string target = h.install.lord_dir + "/PLAYER.DAT";

@@ -183,6 +183,12 @@ TEST_F(DosTree, OpenModes) {
   EXPECT_EQ(
       error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\NO.TXT"), OpenMode::kInput); }),
       kFileNotFound);
+  // Random access to a file that must be there: never made anew.
+  EXPECT_EQ(error_of([&] {
+              DosFile::open(files, paths.resolve("C:\\LORD\\GONE.DAT"), OpenMode::kExistingRandom);
+            }),
+            kFileNotFound);
+  EXPECT_FALSE(exists("Lord/GONE.DAT"));
   EXPECT_EQ(
       error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\SUBDIR"), OpenMode::kInput); }),
       kPathFileAccessError);
