@@ -35,6 +35,12 @@ std::string join(const std::string& dir, const std::string& name) {
   throw RuntimeError(dos_error_from_errno(neg_errno), path);
 }
 
+// A lock that was not granted: held by another node, or refused.
+[[noreturn]] void throw_lock_error(int neg_errno, const std::string& path) {
+  if (neg_errno == -EAGAIN) throw RuntimeError(kPermissionDenied, path, true);
+  throw_errno(neg_errno, path);
+}
+
 std::string parent_dir(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -380,8 +386,7 @@ FileLock::FileLock(FileSystem& fs, const std::string& host_path) : fs_(fs) {
     const int r = fs_.lock(fd, true);
     if (r < 0) {
       fs_.close(fd);
-      if (r == -EAGAIN) throw RuntimeError(kPermissionDenied, host_path, true);
-      throw_errno(r, host_path);
+      throw_lock_error(r, host_path);
     }
     // Another node may have replaced the file while we waited; our lock
     // then sits on the old file and serialises nothing.
@@ -444,12 +449,32 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
   }
 }
 
-void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes) {
+void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes,
+                  AppendLock lock) {
   const int fd = fs.open(host_path, O_WRONLY | O_CREAT | O_APPEND, 0666);
   if (fd < 0) throw_errno(fd, host_path);
-  const ssize_t n = fs.write(fd, bytes.data(), bytes.size());
-  const int err =
-      n < 0 ? static_cast<int>(n) : (static_cast<size_t>(n) < bytes.size() ? -ENOSPC : 0);
+  // Our other nodes append only under the lock, so that nothing of theirs
+  // can come in behind a fragment that is about to be cut off.
+  if (lock == AppendLock::kTake) {
+    const int r = fs.lock(fd, true);
+    if (r < 0) {
+      fs.close(fd);
+      throw_lock_error(r, host_path);
+    }
+  }
+  struct stat st {};
+  int err = fs.fstat(fd, &st);
+  if (err == 0) {
+    const ssize_t n = fs.write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      err = static_cast<int>(n);
+    } else if (static_cast<size_t>(n) < bytes.size()) {
+      // A full disk took part of it: the part goes again.
+      err = -ENOSPC;
+      fs.ftruncate(fd, st.st_size);
+    }
+  }
+  if (lock == AppendLock::kTake) fs.unlock(fd);
   fs.close(fd);
   if (err < 0) throw_errno(err, host_path);
 }

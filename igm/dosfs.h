@@ -137,7 +137,12 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
 std::string process_temp_name(std::string_view temp_name);
 
 // Appends the bytes in one write on a descriptor opened for appending, so
-// that entries of several nodes never interleave.
-void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes);
+// that entries of several nodes never interleave, all or nothing: a short
+// write (a full disk) is cut off again and reported as error 75. Holds the
+// file's lock meanwhile (RuntimeError 70 with lock_held() when another node
+// has it), unless the caller holds it already.
+enum class AppendLock { kTake, kHeldByCaller };
+void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes,
+                  AppendLock lock = AppendLock::kTake);
 
 }  // namespace igm

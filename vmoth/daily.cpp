@@ -150,7 +150,8 @@ void append_new_record(Visit& visit) {
       return;
     }
     const bool open_line = last != '\n' && last != '\r';
-    igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record);
+    igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record,
+                      igm::AppendLock::kHeldByCaller);
   });
   visit.daily = DailyRecord{};
   visit.daily.event_allowance = draw_event_allowance(door);

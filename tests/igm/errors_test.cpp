@@ -184,6 +184,21 @@ TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
   EXPECT_EQ(log.substr(19), "Time Expired!!, Terminating...\r\n");
 }
 
+// The log line goes in whole: a full disk's fragment is cut off again.
+TEST_F(OpenDoor, ErrorLogLineIsWholeOrNotThereAtAll) {
+  h.install.write("VMOTH/ZOZORI.ERR", "an older line\r\n");
+  int writes = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    return call == "write" && path.ends_with("ZOZORI.ERR") && writes++ == 0 ? 5 : 0;
+  };
+  h.clock.set(2026, 12, 24, 22, 5, 13);
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(h.install.read("VMOTH/ZOZORI.ERR"),
+            "an older line\r\n12-24-2026-22:05:13Time Expired!!, Terminating...\r\n");
+}
+
 // A log that stays refused costs the stop its line, never the player's
 // record: the carrier-lost stop still writes the record and the node file.
 TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
