@@ -134,7 +134,7 @@ void Door::start_up() {
   read_node_file();
   read_node_port_file();
 
-  settings.player_file_path = fixed(settings.lord_dir() + "PLAYER.DAT", 43);
+  settings.player_file_path = settings.lord_dir() + "PLAYER.DAT";
   read_player();
   if (upper(trim_right(settings.expected_name)) != upper(trim_right(player.name))) {
     fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
@@ -183,7 +183,7 @@ void Door::read_configuration() {
 }
 
 void Door::read_node_file() {
-  settings.node_file_path = fixed(settings.lord_dir() + "INFO." + decimal(settings.node), 43);
+  settings.node_file_path = settings.lord_dir() + "INFO." + decimal(settings.node);
   const std::string path = trim_right(settings.node_file_path);
   if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", 0);
   with_retry(*this, [&] {

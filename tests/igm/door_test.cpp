@@ -144,6 +144,28 @@ TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
   EXPECT_EQ(h.notices, std::vector<std::string>{"C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating..."});
 }
 
+// LORD's directory longer than the old 31-character field. Cut there, it
+// named another installation, whose files the door then used silently.
+TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
+  const std::string line = "C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\";
+  ASSERT_GT(line.size(), 31u);
+  namespace fs = std::filesystem;
+  const std::string cut = h.install.path("BBS/NODES_ON_THE_BIG_DISKSX");
+  fs::create_directories(cut);
+  fs::copy(h.install.lord_dir, cut, fs::copy_options::recursive);  // the other installation
+  fs::copy(h.install.lord_dir, cut + "/LORD", fs::copy_options::recursive);
+  h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({line, line, "Town Square", "a", "b", "c"}));
+  const std::string other_before = h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/PLAYER.DAT");
+
+  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  EXPECT_EQ(door->settings.lord_dir(), line);
+  EXPECT_EQ(igm::trim_right(door->settings.player_file_path), line + "PLAYER.DAT");
+  EXPECT_EQ(igm::trim_right(door->settings.node_file_path), line + "INFO.1");
+  EXPECT_NE(h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/LORD/PLAYER.DAT"), other_before);
+  EXPECT_EQ(h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/PLAYER.DAT"), other_before);
+  EXPECT_EQ(h.fs.getcwd(), cut + "/LORD");
+}
+
 TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
   std::string cwd;
   start_and_exit(1, [&] { cwd = h.fs.getcwd(); });
