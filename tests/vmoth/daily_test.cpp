@@ -187,6 +187,45 @@ TEST_F(Daily, OnlyANameRightAfterAMarkerCounts) {
   EXPECT_EQ(file(), file_of(head + record(kJohn, "12-21-2026", saved)));
 }
 
+// User names that could not be found again: a new record was appended at
+// every visit and the day's limits never applied. Line ends in a name are
+// stored as blanks; a name that reads like the marker is still a name.
+TEST_F(Daily, EveryUserNameFindsItsRecordAgain) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string stored;  // the name line as the file holds it
+  };
+  const Case cases[] = {
+      {"the marker", "+NEW USER+", igm::fixed("+NEW USER+", 50)},
+      {"CR LF inside", "TWO\r\nLINES", igm::fixed("TWO  LINES", 50)},
+      {"CR inside", "CR\rINSIDE", igm::fixed("CR INSIDE", 50)},
+      {"LF at the end", "ENDS IN LF\n", igm::fixed("ENDS IN LF", 50)},
+      {"leading blanks", "  LEADING BLANKS", igm::fixed("  LEADING BLANKS", 50)},
+  };
+  const std::string tom = igm::fixed("TOM BAKER", 50);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Lines mary = record("MARY JONES", "12-21-2026", kDistinctPlain);
+    write(mary);
+    door_->player.user_name = igm::fixed(c.name, 50);
+    load();
+    EXPECT_EQ(file(), file_of(mary + record(c.stored, "12-21-2026", zeros(18))));
+    save(distinct_values());
+    EXPECT_EQ(load(), distinct_values());
+    // A player behind it, and one before it, are found as well.
+    door_->player.user_name = tom;
+    load();
+    save(distinct_values());
+    door_->player.user_name = igm::fixed("MARY JONES", 50);
+    EXPECT_EQ(load(), distinct_values());
+    door_->player.user_name = igm::fixed(c.name, 50);
+    EXPECT_EQ(load(), distinct_values());
+    EXPECT_EQ(file(), file_of(mary + record(c.stored, "12-21-2026", kDistinctSaved) +
+                              record(tom, "12-21-2026", kDistinctSaved)));
+  }
+}
+
 TEST_F(Daily, NumbersThatAreNotPlainDigitsReadAsMinusOne) {
   const Lines numbers = {"abc", "-5", "  7  ", "", "40000", "1 2", "0", "3", "3",
                          "0",   "0",  "0",     "", "",      "",    "",  "",  "+1"};
