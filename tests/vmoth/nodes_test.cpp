@@ -2,7 +2,6 @@
 // own player, load and save the same VMOTH_PD.DAT over and over at the same
 // time. No update may be lost and nothing else in the file may change.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "igm/dosfs.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
+#include "tests/support/node_processes.h"
 #include "vmoth/daily.h"
 #include "vmoth/visit.h"
 
@@ -61,59 +61,25 @@ std::string fresh_record(const std::string& user, const std::string& date) {
   return out;
 }
 
-// A node's clock: the fake one, but every wait also gives the other
-// processes a millisecond of real time, as a node waiting for a lock
-// that another node holds really does.
-class NodeClock final : public igm::Clock {
- public:
-  igm::LocalTime now() override { return fake_.now(); }
-  void sleep_ms(int ms) override {
-    fake_.sleep_ms(ms);
-    usleep(1000);
-  }
-  void wait_readable(std::span<const int> fds, int timeout_ms) override {
-    fake_.wait_readable(fds, timeout_ms);
-  }
+// One node's visit: start the door, load (a new player appends a record),
+// then save again and again.
+int run_node(const testing_support::SampleInstall& install, int node,
+             const std::function<void()>& go) {
+  testing_support::NodeClock clock;
+  if (chdir(install.lord_dir.c_str()) != 0) return 2;
+  igm::Door door(testing_support::node_platform(install, clock), "/CPC:\\VMOTH /N1");
+  door.set_game(vmoth::kGameName, vmoth::kGameVersion);
+  door.start_up();
+  door.player.user_name = user_of(node);
+  vmoth::Visit visit(door);
 
- private:
-  testing_support::FakeClock fake_;
-};
-
-// One node's visit in a child process: start the door as player `node`,
-// then run `body` on the visit. Never returns: exits 0 when the body
-// returned, 10 + the exit status when the door ended.
-[[noreturn]] void run_node(const testing_support::SampleInstall& install, int node,
-                           const std::function<void(vmoth::Visit&)>& body) {
-  int status = 1;
-  try {
-    NodeClock clock;
-    igm::Platform p;
-    p.clock = &clock;
-    p.fs = &igm::posix_file_system();
-    p.env = install.env();
-    testing_support::FakeClock script_clock;
-    p.make_console = [&](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
-      return std::make_unique<testing_support::ScriptedConsole>(script_clock);
-    };
-    p.make_link = [&]() -> std::unique_ptr<igm::Link> {
-      return std::make_unique<testing_support::FakeLink>(script_clock);
-    };
-    if (chdir(install.lord_dir.c_str()) != 0) _exit(2);
-    igm::Door door(std::move(p), "/CPC:\\VMOTH /N1");
-    door.set_game(vmoth::kGameName, vmoth::kGameVersion);
-    try {
-      door.start_up();
-      door.player.user_name = user_of(node);
-      vmoth::Visit visit(door);
-      body(visit);
-      status = 0;
-    } catch (const igm::DoorExitRequest& e) {
-      status = 10 + e.status;
-    }
-  } catch (...) {
-    status = 4;
+  go();
+  vmoth::load_daily_record(visit);
+  for (int n = 0; n < kSaves; ++n) {
+    visit.daily = values(node, n);
+    vmoth::save_daily_record(visit);
   }
-  _exit(status);  // the parent's installation and test state stay untouched
+  return 0;
 }
 
 TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
@@ -128,32 +94,14 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
   }
   install.write("VMOTH/VMOTH_PD.DAT", file);
 
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int node = 0; node < kNodes; ++node) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(start[1]);
-      run_node(install, node, [&](vmoth::Visit& visit) {
-        char go;
-        if (read(start[0], &go, 1) < 0) _exit(3);  // all nodes at once: the pipe closes
-        vmoth::load_daily_record(visit);
-        for (int n = 0; n < kSaves; ++n) {
-          visit.daily = values(node, n);
-          vmoth::save_daily_record(visit);
-        }
+  const std::vector<int> statuses =
+      testing_support::run_nodes_at_once(kNodes, [&](int number, const std::function<void()>& go) {
+        return run_node(install, number - 1, go);
       });
-    }
-    children.push_back(pid);
-  }
-  close(start[0]);
-  close(start[1]);
-  for (size_t k = 0; k < children.size(); ++k) {
-    int raw = 0;
-    ASSERT_EQ(waitpid(children[k], &raw, 0), children[k]);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "node " << k << " status " << raw;
+  ASSERT_EQ(statuses.size(), static_cast<size_t>(kNodes));
+  for (size_t k = 0; k < statuses.size(); ++k) {
+    EXPECT_TRUE(WIFEXITED(statuses[k]) && WEXITSTATUS(statuses[k]) == 0)
+        << "node " << k << " status " << statuses[k];
   }
 
   // The even nodes' records, in place, with their last values; then the
@@ -185,10 +133,6 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
   EXPECT_TRUE(install.names_starting("VMOTH", "VMOTH_PD.tmp").empty());
 }
 
-}  // namespace
-
-namespace {
-
 // A node stopped inside its save (by a signal, a debugger, a machine that
 // froze with the file system mounted) keeps the daily file's lock. Another
 // node's save waits for it through the kit's wait-and-retry and then
@@ -199,28 +143,26 @@ TEST(Nodes, ALockNeverReleasedStopsTheWaitingNodeInsteadOfHangingIt) {
   install.write("VMOTH/VMOTH_PD.DAT", before);
   igm::FileLock stopped_node(igm::posix_file_system(), install.path("VMOTH/VMOTH_PD.DAT"));
 
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    run_node(install, 0, [](vmoth::Visit& visit) {
-      vmoth::load_daily_record(visit);
-      vmoth::save_daily_record(visit);
-    });
-  }
-  // Real seconds, for the test alone: the node's own waits are on its
-  // fake clock and cost it a millisecond each.
-  int raw = 0;
-  pid_t done = 0;
-  for (int tenths = 0; tenths < 300 && done == 0; ++tenths) {
-    done = waitpid(pid, &raw, WNOHANG);
-    if (done == 0) usleep(100000);
-  }
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-    FAIL() << "the node still waits for the lock after 30 seconds";
-  }
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 10 + igm::kExitFatal) << raw;
+  const std::vector<int> statuses =
+      testing_support::run_nodes_at_once(1, [&](int, const std::function<void()>&) {
+        testing_support::NodeClock clock;
+        if (chdir(install.lord_dir.c_str()) != 0) return 2;
+        igm::Door door(testing_support::node_platform(install, clock), "/CPC:\\VMOTH /N1");
+        door.set_game(vmoth::kGameName, vmoth::kGameVersion);
+        try {
+          door.start_up();
+          door.player.user_name = user_of(0);
+          vmoth::Visit visit(door);
+          vmoth::load_daily_record(visit);
+          vmoth::save_daily_record(visit);
+        } catch (const igm::DoorExitRequest& e) {
+          return 10 + e.status;
+        }
+        return 0;
+      });
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_TRUE(WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == 10 + igm::kExitFatal)
+      << statuses[0];
   const std::string log = install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
   EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
