@@ -17,9 +17,9 @@ std::vector<std::string> read_lines(DosFile& f, size_t count) {
   return lines;
 }
 
-// Ends a stop raised inside the save hook: the exit that the hook's stop
-// asked for must not cost the player record the door is about to write.
-struct SaveHookStopped {};
+// Ends a stop raised inside one of door exit's saves: the exit that the
+// stop asked for must not cost the saves that come after it.
+struct SaveStopped {};
 
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
@@ -176,9 +176,11 @@ void Door::start_up() {
   status_line(*this);
 
   with_retry(*this, [&] {
-    const int r = fs().chdir(paths().resolve(settings.game_directory));
-    if (r < 0) throw RuntimeError(dos_error_from_errno(r));
+    const std::string dir = paths().resolve(settings.game_directory);
+    const int r = fs().chdir(dir);
+    if (r < 0) throw RuntimeError(dos_error_from_errno(r), dir);
   });
+  open_ = true;
   present();
 }
 
@@ -342,34 +344,43 @@ void Door::ansi_probe() {
   }
 }
 
-void Door::run_save_hook(int& status) {
-  if (!save_hook_) return;
-  in_save_hook_ = true;
+void Door::run_save(const std::function<void()>& save, int& status) {
+  in_save_ = true;
+  retry_count = 0;  // each save gets its own waits, after a stop too
   try {
     try {
-      save_hook_();
+      save();
     } catch (const RuntimeError& e) {
       fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", 0);
     } catch (const std::exception&) {
       fatal_stop(*this, "Program error #51, Terminating...", 0);
     }
-  } catch (const SaveHookStopped&) {
+  } catch (const SaveStopped&) {
     status = kExitFatal;
-    retry_count = 0;  // the record gets its own waits
   }
-  in_save_hook_ = false;
+  in_save_ = false;
+}
+
+bool Door::stopped_on(std::string_view host_path) const {
+  return !stop_file.empty() && stop_file == host_path;
 }
 
 void Door::exit(int save, int status) {
-  if (in_save_hook_) throw SaveHookStopped{};
+  if (in_save_) throw SaveStopped{};
   const bool first = !ending;
   ending = true;
   // A stop during start-up (a hang-up while a file is waited for) has no
-  // record to write back yet, only the zeros it was made with.
+  // record to write back yet, only the zeros it was made with. Each save
+  // that fails is logged, and the others are still made; the file that
+  // stopped the run is not tried again.
   if (save == 1 && first && record_trusted_) {
-    run_save_hook(status);
-    write_player();
-    write_node_file();
+    if (save_hook_) run_save(save_hook_, status);
+    if (!stopped_on(paths().resolve(settings.player_file_path))) {
+      run_save([this] { write_player(); }, status);
+    }
+    if (!stopped_on(paths().resolve(settings.node_file_path))) {
+      run_save([this] { write_node_file(); }, status);
+    }
   }
   if (settings.configuration_read) {
     std::string lord = settings.lord_dir();
@@ -404,14 +415,22 @@ namespace {
 
 // The log is worth waiting for, but not worth the player's record: when it
 // cannot be written after the usual waits, the stop goes on without it and
-// still saves what it was asked to save.
-void write_error_log(Door& door, const std::string& host_path, const std::string& line) {
+// still saves what it was asked to save. The message then goes to the
+// system's log, so that no stop is silent.
+void write_error_log(Door& door, const std::string& host_path, std::string_view message) {
+  const std::string line = error_log_line(door.clock().now(), message);
   for (int waits = 0;; ++waits) {
     try {
       append_whole(door.fs(), host_path, line);
       return;
     } catch (const RuntimeError& e) {
-      if (!is_file_error(e.number()) || waits >= 6) return;
+      if (!is_file_error(e.number()) || waits >= 6) {
+        const std::string where =
+            host_path.starts_with('/') ? host_path : door.fs().getcwd() + "/" + host_path;
+        door.system_log(std::string(message) + " (not in " + where + ": File access error #" +
+                        decimal(e.number()) + ")");
+        return;
+      }
       door.sleep_ms(1000);
       show_file_wait(door, waits + 1, e.number());
     }
@@ -424,7 +443,7 @@ void log_error(Door& door, std::string_view message) {
   const std::string log_dir = door.settings.log_dir();
   const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
   const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-  write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+  write_error_log(door, door.paths().resolve(log), message);
 }
 
 void fatal_stop(Door& door, std::string_view message, int save) {

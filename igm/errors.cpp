@@ -38,16 +38,25 @@ std::string file_access_message(int number, std::string_view file) {
   return message;
 }
 
+constexpr std::string_view kNotify = "Program ERROR, please notify the SysOp ...";
+
+// A file that could not be used ends the run; once the door is open, what
+// the visit did is still saved, everywhere but in the failing file.
+[[noreturn]] void file_access_stop(Door& door, int number, std::string_view file) {
+  print_colour(door, 2, 0, 0, kNotify, true);
+  door.stop_file = file;
+  fatal_stop(door, file_access_message(number, file), door.is_open() ? 1 : 0);
+}
+
+[[noreturn]] void program_error_stop(Door& door, int number) {
+  print_colour(door, 2, 0, 0, kNotify, true);
+  fatal_stop(door, "Program error #" + decimal(number) + ", Terminating...", 0);
+}
+
 // The trap; `waited` says that the second was already spent trying again.
 void trap(Door& door, int number, std::string_view file, bool waited) {
-  if (door.retry_count > 5) {
-    print_colour(door, 2, 0, 0, "Program ERROR, please notify the SysOp ...", true);
-    fatal_stop(door, file_access_message(number, file), 0);
-  }
-  if (!is_file_error(number)) {
-    print_colour(door, 2, 0, 0, "Program ERROR, please notify the SysOp ...", true);
-    fatal_stop(door, "Program error #" + decimal(number) + ", Terminating...", 0);
-  }
+  if (door.retry_count > 5) file_access_stop(door, number, file);
+  if (!is_file_error(number)) program_error_stop(door, number);
   if (!waited) door.sleep_ms(kWaitMs);
   ++door.retry_count;
   show_file_wait(door, door.retry_count, number);
@@ -59,6 +68,11 @@ void trap(Door& door, int number, std::string_view file, bool waited) {
 }  // namespace
 
 void error_trap(Door& door, int number, std::string_view file) { trap(door, number, file, false); }
+
+void stop_for_error(Door& door, const RuntimeError& error) {
+  if (is_file_error(error.number())) file_access_stop(door, error.number(), error.file());
+  program_error_stop(door, error.number());
+}
 
 void with_retry(Door& door, const std::function<void()>& operation) {
   int waited = door.retry_count;

@@ -52,9 +52,15 @@ class Door;
 // waits one second and returns (the caller tries again) for the file errors
 // 53, 70 and 75 while fewer than six waits were made in a row; otherwise
 // stops the run, naming the file (a host path) in the log line when one is
-// given. Never returns for other numbers. A lost carrier found after the
-// wait ends the run as a hang-up.
+// given; once the door is open, that stop saves what it can (door exit
+// with saving, the failing file aside). Never returns for other numbers. A
+// lost carrier found after the wait ends the run as a hang-up.
 void error_trap(Door& door, int number, std::string_view file = {});
+
+// Ends the run for an error that the game's own code met: a file error
+// (53, 70, 75) stops it naming the file and saving what it can, the failing
+// file aside; any other number is a program error, which saves nothing.
+[[noreturn]] void stop_for_error(Door& door, const RuntimeError& error);
 
 // Row 25 of the local screen while a refused file is waited for:
 // "Waiting for file access # <count> (<number>)".

@@ -383,7 +383,15 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
   saved.replace(0, new_record.size(), reinterpret_cast<const char*>(new_record.data()),
                 new_record.size());
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), c.player_saved ? saved : player_before);
-  EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+  // A record that cannot be written does not cost the node file its
+  // minutes: the exit goes on with what it can still save.
+  if (std::string(c.file) == "PLAYER.DAT") {
+    std::vector<std::string> node = split_crlf(node_before);
+    node[4] = "7";
+    EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")), node);
+  } else {
+    EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+  }
   EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
 }
@@ -422,6 +430,31 @@ TEST_F(DoorRun, VanishedPlayerFileIsNeverRecreated) {
   EXPECT_FALSE(h.install.exists("LORD/PLAYER.DAT"));
   EXPECT_EQ(h.install.read("LORD/PLAYER.OLD"), player_before);
   expect_logged("VMOTH", "File access error #53 (PLAYER.DAT)");
+}
+
+// The file that stopped the visit is not tried again at its end: the
+// other saves are made at once.
+TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
+  const std::string players = h.install.lord_dir + "/PLAYER.DAT";
+  int opens = 0;
+  bool hook_ran = false;
+  const int status = start_and_exit(1, [&] {
+    door->settings.minutes_left = 9;
+    door->set_save_hook([&] { hook_ran = true; });
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      if (call != "open" || path != players) return 0;
+      ++opens;
+      return -EACCES;
+    };
+    igm::with_retry(*door, [&] {
+      igm::shared_open(*door, "C:\\LORD\\PLAYER.DAT", igm::OpenMode::kExistingRandom);
+    });
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  expect_logged("VMOTH", "File access error #70 (PLAYER.DAT)");
+  EXPECT_EQ(opens, 7);
+  EXPECT_TRUE(hook_ran);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[4], "9");
 }
 
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {

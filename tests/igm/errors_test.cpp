@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -91,7 +92,7 @@ TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
   EXPECT_TRUE(h.link.sent.empty());
 }
 
-TEST_F(OpenDoor, SeventhRefusalEndsTheRunWithoutSaving) {
+TEST_F(OpenDoor, SeventhRefusalEndsTheRunKeepingTheVisit) {
   refuse_open("/LORD/LOGNOW.TXT", 1000, EACCES);
   door->player.gold = 1;
   const int status =
@@ -104,8 +105,32 @@ TEST_F(OpenDoor, SeventhRefusalEndsTheRunWithoutSaving) {
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
   EXPECT_EQ(log.substr(19), "File access error #70 (LOGNOW.TXT)\r\n");
-  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
-  EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+  // The news file failed, not the record: what the visit did is kept.
+  std::array<uint8_t, igm::kPlayerRecordSize> saved{};
+  const std::string players = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(players.begin(), saved.size(), saved.begin());
+  EXPECT_EQ(igm::decode_player(saved).gold, 1);
+  EXPECT_EQ(players.substr(saved.size()), player_before.substr(saved.size()));
+}
+
+// During start-up there is nothing of a visit to keep yet.
+TEST(StartUpRefusal, SeventhRefusalSavesNothing) {
+  Harness h;
+  const std::string players = h.install.read("LORD/PLAYER.DAT");
+  const std::string node = h.install.read("LORD/INFO.1");
+  h.fs.rule = [](const std::string& call, const std::string& path) {
+    return call == "chdir" && path.ends_with("/VMOTH") ? -EACCES : 0;
+  };
+  auto door = h.make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  EXPECT_EQ(h.run(*door, [&] { door->start_up(); }), igm::kExitFatal);
+  EXPECT_NE(h.install.read("LORD/ZOZORI.ERR").find("File access error #70 (VMOTH)"),
+            std::string::npos);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), players);
+  EXPECT_EQ(h.install.read("LORD/INFO.1"), node);
+  EXPECT_EQ(std::count(h.fs.calls.begin(), h.fs.calls.end(),
+                       "pwrite " + h.install.lord_dir + "/PLAYER.DAT"),
+            0);
 }
 
 TEST_F(OpenDoor, MissingInputFileWaitsForFiftyThreeThenStops) {
@@ -182,6 +207,24 @@ TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
   EXPECT_EQ(log.substr(19), "Time Expired!!, Terminating...\r\n");
+}
+
+// No stop is ever silent: when no error log takes its line, the system's
+// log gets the message, with the log that refused it.
+TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenSendsTheMessageToTheSystemLog) {
+  refuse_open("ZOZORI.ERR", 100, EACCES);
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  ASSERT_EQ(h.system_log.size(), 1u);
+  EXPECT_EQ(h.system_log[0], "Time Expired!!, Terminating... (not in " + h.install.game_dir +
+                                 "/ZOZORI.ERR: File access error #70)");
+}
+
+TEST_F(OpenDoor, ErrorLogThatTakesTheLineLeavesTheSystemLogAlone) {
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  EXPECT_TRUE(h.install.exists("VMOTH/ZOZORI.ERR"));
+  EXPECT_TRUE(h.system_log.empty());
 }
 
 // The log line goes in whole: a full disk's fragment is cut off again.
