@@ -1,6 +1,7 @@
 #include "igm/dosfs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,9 +49,8 @@ std::string parent_dir(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// This process among the nodes of this machine and of others that share
-// the directory: the host's name and the process id.
-std::string process_tag() {
+// This machine among those that share the directory, as a name can hold it.
+const std::string& host_name() {
   static const std::string host = [] {
     char buf[256] = {};
     std::string name;
@@ -62,7 +62,36 @@ std::string process_tag() {
     }
     return name.empty() ? std::string("host") : name;
   }();
-  return host + "." + std::to_string(getpid());
+  return host;
+}
+
+// The process id in a temporary name of this machine, "<base>.<host>.<pid>"
+// with an optional "-<n>"; 0 when the name is none.
+pid_t temp_name_pid(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return 0;
+  name.remove_prefix(prefix.size());
+  const size_t digits = name.find_first_not_of("0123456789");
+  const std::string_view number = name.substr(0, digits);
+  if (number.empty() || number.size() > 9) return 0;
+  if (digits != std::string_view::npos && name[digits] != '-') return 0;
+  return static_cast<pid_t>(std::stol(std::string(number)));
+}
+
+// What a process of this machine left when it was killed in the middle of
+// a save: a regular file of ours under a temporary name of `base` whose
+// process is gone. Those of live processes, and of other machines (whose
+// processes cannot be asked), stay.
+void remove_dead_leftovers(FileSystem& fs, const std::string& dir, const std::string& base) {
+  const std::string prefix = base + "." + host_name() + ".";
+  std::vector<std::string> names;
+  if (fs.list(dir, names) != 0) return;
+  for (const std::string& name : names) {
+    const pid_t pid = temp_name_pid(name, prefix);
+    if (pid <= 0 || pid == getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = join(dir, name);
+    struct stat st {};
+    if (fs.lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) fs.unlink(path);
+  }
 }
 
 // The file that `path` stands for: symlinks followed to the end; the last
@@ -86,13 +115,15 @@ struct TempFile {
   std::string path;
 };
 
-// A new temporary file in `dir`, made by this process alone: O_EXCL and
-// O_NOFOLLOW, so that a link or a file planted at the name is never
-// written through. A leftover of an earlier process that had our number
-// is removed when it is a regular file of ours; anything else at the name
-// is left alone and the next name is taken.
-TempFile create_temp(FileSystem& fs, const std::string& dir, const std::string& name,
+// A new temporary file `base`.<host>.<pid> in `dir`, made by this process
+// alone: O_EXCL and O_NOFOLLOW, so that a link or a file planted at the
+// name is never written through. A leftover of an earlier process that had
+// our number is removed when it is a regular file of ours; anything else at
+// the name is left alone and the next name is taken.
+TempFile create_temp(FileSystem& fs, const std::string& dir, const std::string& base,
                      const std::string& for_path) {
+  remove_dead_leftovers(fs, dir, base);
+  const std::string name = base + "." + host_name() + "." + std::to_string(getpid());
   constexpr int kNames = 8;
   for (int n = 0; n < kNames; ++n) {
     const std::string path = join(dir, n == 0 ? name : name + "-" + std::to_string(n));
@@ -424,10 +455,18 @@ FileLock::~FileLock() {
   }
 }
 
-std::string process_temp_name(std::string_view temp_name) {
+namespace {
+
+std::string temp_base(std::string_view temp_name) {
   const size_t slash = temp_name.rfind('/');
   if (slash != std::string_view::npos) temp_name.remove_prefix(slash + 1);
-  return std::string(temp_name) + "." + process_tag();
+  return std::string(temp_name);
+}
+
+}  // namespace
+
+std::string process_temp_name(std::string_view temp_name) {
+  return temp_base(temp_name) + "." + host_name() + "." + std::to_string(getpid());
 }
 
 void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
@@ -437,8 +476,7 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
   const std::string target = link_target(fs, host_path);
   struct stat old {};
   const bool had_old = fs.stat(target, &old) == 0;
-  const TempFile temp =
-      create_temp(fs, parent_dir(target), process_temp_name(temp_name), host_path);
+  const TempFile temp = create_temp(fs, parent_dir(target), temp_base(temp_name), host_path);
   if (had_old) keep_owner_and_mode(fs, temp.fd, old);
   int err = 0;
   for (size_t done = 0; err == 0 && done < contents.size();) {

@@ -135,8 +135,10 @@ class FileLock {
 // over `host_path`, so that the file is always either old or new, whole.
 // The temporary file is made new, by this process alone, in the directory
 // of the file that `host_path` stands for (a symlink stays a symlink and
-// its target is replaced), under `process_temp_name(temp_name)`. The new
-// file keeps the old one's mode, and its owner and group where permitted.
+// its target is replaced), under `process_temp_name(temp_name)`; what a
+// killed process of this machine left under such a name goes first. The
+// new file keeps the old one's mode, and its owner and group where
+// permitted.
 void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::string_view contents);
 

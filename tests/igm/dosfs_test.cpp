@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -291,6 +292,32 @@ TEST_F(DosTree, LeftoverTemporaryFileIsRemovedOnlyWhenItIsOurs) {
   replace_file(files, target, "INFO$$$$.1", "newer\r\n");
   EXPECT_EQ(read("Lord/INFO.1"), "newer\r\n");
   EXPECT_EQ(read("Lord/" + process_temp_name("INFO$$$$.1")), "someone else's");
+}
+
+// A save killed midway leaves its temporary file; the next save on this
+// machine removes it once its process is gone, and leaves those of live
+// processes and of other machines alone.
+TEST_F(DosTree, TemporaryFilesOfDeadProcessesGo) {
+  const std::string mine = process_temp_name("INFO$$$$.1");
+  const std::string host_part = mine.substr(0, mine.rfind('.') + 1);  // "INFO$$$$.1.<host>."
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string killed = host_part + std::to_string(dead);
+  const std::string killed_second_name = host_part + std::to_string(dead) + "-1";
+  const std::string live = host_part + std::to_string(getppid());
+  const std::string elsewhere = "INFO$$$$.1.another-machine." + std::to_string(dead);
+  for (const std::string& name : {killed, killed_second_name, live, elsewhere}) {
+    write("Lord/" + name, "left");
+  }
+  write("Lord/INFO.1", "old\r\n");
+  replace_file(files, paths.resolve("C:\\LORD\\INFO.1"), "INFO$$$$.1", "new\r\n");
+  EXPECT_FALSE(exists("Lord/" + killed));
+  EXPECT_FALSE(exists("Lord/" + killed_second_name));
+  EXPECT_TRUE(exists("Lord/" + live));
+  EXPECT_TRUE(exists("Lord/" + elsewhere));
+  EXPECT_EQ(read("Lord/INFO.1"), "new\r\n");
 }
 
 // A symlinked file stays a symlink: its target is replaced, through a

@@ -145,7 +145,7 @@ TEST(Nodes, ALockNeverReleasedStopsTheWaitingNodeInsteadOfHangingIt) {
 
   const std::vector<int> statuses =
       testing_support::run_nodes_at_once(1, [&](int, const std::function<void()>&) {
-        testing_support::NodeClock clock;
+        testing_support::NodeClock clock(1);
         if (chdir(install.lord_dir.c_str()) != 0) return 2;
         igm::Door door(testing_support::node_platform(install, clock), "/CPC:\\VMOTH /N1");
         door.set_game(vmoth::kGameName, vmoth::kGameVersion);
