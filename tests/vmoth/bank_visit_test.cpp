@@ -12,6 +12,7 @@
 
 #include "igm/player.h"
 #include "igm/text.h"
+#include "tests/support/day_file.h"
 #include "tests/support/install.h"
 #include "vmoth/game.h"
 
@@ -23,16 +24,6 @@ const std::string kF2("\0<", 2), kF3("\0=", 2), kF4("\0>", 2);
 
 constexpr int kHeldGems = 3;  // Grimwald's, in the sample player file
 constexpr int kBankedGems = 10;
-
-// JOHN SMITH's day: every event of the allowance met (no event takes a
-// key), 10 gems in the bank.
-std::string day_file() {
-  std::string file = "+NEW USER+\r\n" + igm::fixed("JOHN SMITH", 50) + "\r\n12-21-2026\r\n";
-  for (int field = 1; field <= 18; ++field) {
-    file += field == 8 || field == 9 ? "3\r\n" : field == 14 ? "10\r\n" : "0\r\n";
-  }
-  return file;
-}
 
 enum class Line { kLocal, kCaller };
 
@@ -53,7 +44,8 @@ class BankVisit : public ::testing::TestWithParam<Ending> {
   // keys; a caller's keys come over the line, and the carrier drops once
   // they are used up.
   int play(const Ending& e) {
-    h.install.write("VMOTH/VMOTH_PD.DAT", day_file());
+    h.install.write("VMOTH/VMOTH_PD.DAT",
+                    testing_support::day_without_events("JOHN SMITH", kBankedGems));
     std::vector<std::string> keys = {"\r", "\r", "H", "2", std::string(1, e.way)};
     for (char c : std::string(e.way == 'W' ? "5" : "2")) keys.emplace_back(1, c);
     keys.insert(keys.end(), {"\r", "\r"});

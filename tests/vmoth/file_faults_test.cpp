@@ -15,6 +15,7 @@
 
 #include "igm/player.h"
 #include "igm/text.h"
+#include "tests/support/day_file.h"
 #include "tests/support/install.h"
 #include "vmoth/game.h"
 
@@ -24,16 +25,6 @@ using ::testing::HasSubstr;
 
 constexpr int kHeldGems = 3;  // Grimwald's, in the sample player file
 constexpr int kBankedGems = 10;
-
-// JOHN SMITH's day: every event of the allowance met (no event takes a
-// key), 10 gems in the bank.
-std::string day_file() {
-  std::string file = "+NEW USER+\r\n" + igm::fixed("JOHN SMITH", 50) + "\r\n12-21-2026\r\n";
-  for (int field = 1; field <= 18; ++field) {
-    file += field == 8 || field == 9 ? "3\r\n" : field == 14 ? "10\r\n" : "0\r\n";
-  }
-  return file;
-}
 
 // The keys of the visit: the title screens, 2 gems into the bank, a look
 // around (gold found, told in the news), then `more`.
@@ -56,7 +47,8 @@ void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 class FileFault : public ::testing::TestWithParam<Fault> {
  protected:
   int play(const Fault& f) {
-    h.install.write("VMOTH/VMOTH_PD.DAT", day_file());
+    h.install.write("VMOTH/VMOTH_PD.DAT",
+                    testing_support::day_without_events("JOHN SMITH", kBankedGems));
     for (const std::string& k : f.keys) {
       h.console.script.pause(1);
       h.console.script.key(k);

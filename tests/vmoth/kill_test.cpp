@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "igm/text.h"
+#include "tests/support/day_file.h"
 #include "tests/support/install.h"
 #include "tests/support/node_processes.h"
 #include "vmoth/game.h"
@@ -31,21 +32,12 @@ const char* const kFiles[] = {"LORD/PLAYER.DAT",    "LORD/INFO.1",      "LORD/LO
 
 using Files = std::map<std::string, std::string>;
 
-// JOHN SMITH's day: every event of the allowance met (no event takes a
-// key), 10 gems in the bank.
-std::string day_file() {
-  std::string file = "+NEW USER+\r\n" + igm::fixed("JOHN SMITH", 50) + "\r\n12-21-2026\r\n";
-  for (int field = 1; field <= 18; ++field) {
-    file += field == 8 || field == 9 ? "3\r\n" : field == 14 ? "10\r\n" : "0\r\n";
-  }
-  return file;
-}
-
-// The sample's installation with the day above, and a node file whose
-// minutes the visit writes back in another form (" 60" becomes "60"), so
-// that every file the visit writes has a new form to tell from the old.
+// The sample installation with a day that no event interrupts, and a node
+// file whose minutes the visit writes back in another form (" 60" becomes
+// "60"), so that every file the visit writes has a new form to tell from
+// the old.
 void prepare(const testing_support::SampleInstall& install) {
-  install.write("VMOTH/VMOTH_PD.DAT", day_file());
+  install.write("VMOTH/VMOTH_PD.DAT", testing_support::day_without_events("JOHN SMITH", 10));
   std::string node = install.read("LORD/INFO.1");
   node.replace(node.find("\r\n60\r\n"), 6, "\r\n 60\r\n");
   install.write("LORD/INFO.1", node);

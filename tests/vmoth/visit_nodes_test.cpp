@@ -25,6 +25,7 @@
 #include "igm/news.h"
 #include "igm/player.h"
 #include "igm/text.h"
+#include "tests/support/day_file.h"
 #include "tests/support/install.h"
 #include "tests/support/node_processes.h"
 #include "tests/support/text_rows.h"
@@ -71,15 +72,11 @@ std::string node_file(int node) {
                                       "CLEAN MODE OFF"});
 }
 
-// Every player's day: today, the allowance of events met (no event takes
-// a key), 10 gems in the bank.
+// Every player's day: no event will take a key, 10 gems in the bank.
 std::string day_file(int nodes) {
   std::string file;
   for (int node = 1; node <= nodes; ++node) {
-    file += "+NEW USER+\r\n" + user_of(node) + "\r\n12-21-2026\r\n";
-    for (int field = 1; field <= 18; ++field) {
-      file += field == 8 || field == 9 ? "3\r\n" : field == 14 ? "10\r\n" : "0\r\n";
-    }
+    file += testing_support::day_without_events(user_of(node), kStartBankGems);
   }
   return file;
 }
