@@ -98,6 +98,8 @@ int play_visits(const testing_support::SampleInstall& install, int node, int vis
       console->script.pause(1);
       console->script.key(std::string(1, c));
     }
+    // Each call brings its own minutes, as LORD gives them.
+    install.write("LORD/INFO." + std::to_string(node), node_file(node));
     if (chdir(install.lord_dir.c_str()) != 0) return 2;
     igm::Door door(testing_support::node_platform(install, clock, std::move(console)),
                    "/CPC:\\VMOTH /N" + std::to_string(node));
