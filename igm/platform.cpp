@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,11 @@ Platform system_platform() {
   // sees why on the terminal; a caller's line never gets more than this.
   p.early_notice = [](std::string_view message) {
     if (isatty(2)) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  };
+  p.system_log = [](std::string_view message) {
+    openlog("vmoth", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "%.*s", static_cast<int>(message.size()), message.data());
+    closelog();
   };
   return p;
 }

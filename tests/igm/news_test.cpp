@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "igm/door.h"
 #include "tests/support/install.h"
@@ -69,6 +70,47 @@ TEST(NewsEntry, MissingFileIsCreatedAndABusyOneWaitedFor) {
     door->exit(1);
   }));
   EXPECT_EQ("news\r\n" + kSeparator + "\r\n", h.install.read("LORD/LOGNOW.TXT"));
+}
+
+// A full disk takes only part of an entry: the part is cut off again, so
+// LORD's news never shows a torn entry, nor an entry after a fragment.
+TEST(NewsEntry, AppendIsAllOrNothing) {
+  for (const int whole_after : {1, 1000}) {  // short writes before one goes whole
+    SCOPED_TRACE(whole_after);
+    Harness h;
+    h.install.write("LORD/LOGNOW.TXT", "earlier news\r\n");
+    int writes = 0;
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      if (call != "write" || !path.ends_with("LOGNOW.TXT")) return 0;
+      return writes++ < whole_after ? 9 : 0;
+    };
+    auto door = h.make_door();
+    door->set_game("The Velvet Moth", " v1.5");
+    const int status = h.run(*door, [&] {
+      door->start_up();
+      news_entry(*door, "`%Grimwald`5 died of urine drinking at the Velvet Moth!");
+      door->exit(1);
+    });
+    h.fs.rule = nullptr;
+    if (whole_after == 1) {
+      EXPECT_EQ(kExitNormal, status);
+      EXPECT_EQ("earlier news\r\n`%Grimwald`5 died of urine drinking at the Velvet Moth!\r\n" +
+                    kSeparator + "\r\n",
+                h.install.read("LORD/LOGNOW.TXT"));
+    } else {
+      EXPECT_EQ(kExitFatal, status);
+      EXPECT_EQ("earlier news\r\n", h.install.read("LORD/LOGNOW.TXT"));
+      EXPECT_NE(std::string::npos,
+                h.install.read("VMOTH/ZOZORI.ERR").find("File access error #75 (LOGNOW.TXT)"));
+    }
+    // The length is cut back under the news file's lock, so that no other
+    // node's entry can have come in behind the fragment.
+    std::vector<std::string> seen;
+    for (const std::string& c : h.fs.calls) {
+      if (c.ends_with("LOGNOW.TXT") && seen.size() < 5) seen.push_back(c.substr(0, c.find(' ')));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"open", "lock", "write", "ftruncate", "close"}));
+  }
 }
 
 struct ChoiceCase {

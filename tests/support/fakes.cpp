@@ -1,5 +1,6 @@
 #include "tests/support/fakes.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace testing_support {
@@ -164,16 +165,19 @@ ssize_t FaultFs::read(int fd, void* buf, size_t n) {
   return igm::posix_file_system().read(fd, buf, n);
 }
 ssize_t FaultFs::write(int fd, const void* buf, size_t n) {
-  if (int e = check("write", paths_[fd])) return e;
-  return igm::posix_file_system().write(fd, buf, n);
+  const int e = check("write", paths_[fd]);
+  if (e < 0) return e;
+  return igm::posix_file_system().write(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n);
 }
 ssize_t FaultFs::pread(int fd, void* buf, size_t n, off_t at) {
   if (int e = check("pread", paths_[fd])) return e;
   return igm::posix_file_system().pread(fd, buf, n, at);
 }
 ssize_t FaultFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
-  if (int e = check("pwrite", paths_[fd])) return e;
-  return igm::posix_file_system().pwrite(fd, buf, n, at);
+  const int e = check("pwrite", paths_[fd]);
+  if (e < 0) return e;
+  return igm::posix_file_system().pwrite(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n,
+                                         at);
 }
 int FaultFs::fsync(int fd) {
   if (int e = check("fsync", paths_[fd])) return e;
@@ -182,6 +186,24 @@ int FaultFs::fsync(int fd) {
 int FaultFs::fstat(int fd, struct stat* st) { return igm::posix_file_system().fstat(fd, st); }
 int FaultFs::stat(const std::string& path, struct stat* st) {
   return igm::posix_file_system().stat(path, st);
+}
+int FaultFs::lstat(const std::string& path, struct stat* st) {
+  return igm::posix_file_system().lstat(path, st);
+}
+int FaultFs::readlink(const std::string& path, std::string& target) {
+  return igm::posix_file_system().readlink(path, target);
+}
+int FaultFs::fchmod(int fd, mode_t mode) {
+  if (int e = check("fchmod", paths_[fd])) return e;
+  return igm::posix_file_system().fchmod(fd, mode);
+}
+int FaultFs::fchown(int fd, uid_t uid, gid_t gid) {
+  if (int e = check("fchown", paths_[fd])) return e;
+  return igm::posix_file_system().fchown(fd, uid, gid);
+}
+int FaultFs::ftruncate(int fd, off_t length) {
+  if (int e = check("ftruncate", paths_[fd])) return e;
+  return igm::posix_file_system().ftruncate(fd, length);
 }
 int FaultFs::rename(const std::string& from, const std::string& to) {
   if (int e = check("rename", to)) return e;
@@ -199,9 +221,9 @@ std::string FaultFs::getcwd() { return igm::posix_file_system().getcwd(); }
 int FaultFs::list(const std::string& dir, std::vector<std::string>& names) {
   return igm::posix_file_system().list(dir, names);
 }
-int FaultFs::lock(int fd, bool exclusive, bool wait) {
+int FaultFs::lock(int fd, bool exclusive) {
   if (int e = check("lock", paths_[fd])) return e;
-  return igm::posix_file_system().lock(fd, exclusive, wait);
+  return igm::posix_file_system().lock(fd, exclusive);
 }
 int FaultFs::unlock(int fd) { return igm::posix_file_system().unlock(fd); }
 

@@ -33,9 +33,9 @@ class FakeClock final : public igm::Clock {
   void advance_ms(int64_t ms) { now_ms_ += ms; }
   int64_t now_ms() const { return now_ms_; }  // since the start of 2000-01-01
 
-  int64_t slept_ms = 0;           // total of sleep_ms calls
-  std::vector<int> sleeps;        // every sleep_ms call, in order
-  int waits = 0;                  // wait_readable calls
+  int64_t slept_ms = 0;     // total of sleep_ms calls
+  std::vector<int> sleeps;  // every sleep_ms call, in order
+  int waits = 0;            // wait_readable calls
 
  private:
   int64_t now_ms_ = 0;
@@ -102,9 +102,9 @@ class FakeLink final : public igm::Link {
   bool carrier_lost() const override { return lost; }
   int input_fd() const override { return -1; }
 
-  Script incoming;           // bytes from the caller, one item at a time
-  std::string pending;       // bytes of the current item not yet read
-  std::string sent;          // everything sent to the caller
+  Script incoming;      // bytes from the caller, one item at a time
+  std::string pending;  // bytes of the current item not yet read
+  std::string sent;     // everything sent to the caller
   bool lost = false;
   bool drop_carrier_when_script_ends = false;
   int fossil_answer = 0x1954;
@@ -133,12 +133,17 @@ class FaultFs final : public igm::FileSystem {
   int fsync(int fd) override;
   int fstat(int fd, struct stat* st) override;
   int stat(const std::string& path, struct stat* st) override;
+  int lstat(const std::string& path, struct stat* st) override;
+  int readlink(const std::string& path, std::string& target) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t uid, gid_t gid) override;
+  int ftruncate(int fd, off_t length) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int chdir(const std::string& path) override;
   std::string getcwd() override;
   int list(const std::string& dir, std::vector<std::string>& names) override;
-  int lock(int fd, bool exclusive, bool wait) override;
+  int lock(int fd, bool exclusive) override;
   int unlock(int fd) override;
 
  private:

@@ -49,6 +49,7 @@ std::unique_ptr<igm::Door> Harness::make_door() {
     return std::move(console_owner_);
   };
   p.early_notice = [this](std::string_view message) { notices.emplace_back(message); };
+  p.system_log = [this](std::string_view message) { system_log.emplace_back(message); };
   p.make_link = [this]() -> std::unique_ptr<igm::Link> { return std::move(link_owner_); };
   // Runs start from the LORD side, as LORD starts its doors.
   fs::current_path(install.lord_dir);

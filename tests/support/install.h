@@ -47,6 +47,8 @@ class Harness {
   std::string console_refusal;
   // What the door told the sysop past the console (its early notices).
   std::vector<std::string> notices;
+  // What the door sent to the system log.
+  std::vector<std::string> system_log;
 
   // The door on the fakes; make it once per run.
   std::unique_ptr<igm::Door> make_door();
