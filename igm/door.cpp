@@ -17,6 +17,10 @@ std::vector<std::string> read_lines(DosFile& f, size_t count) {
   return lines;
 }
 
+// Appends a line to the error log: ZOZORI.ERR in the log directory when
+// that holds ZOZORI1.DAT, else in the current directory.
+void log_to_error_log(Door& door, std::string_view message);
+
 // Ends a stop raised inside the save hook: the exit that the hook's stop
 // asked for must not cost the player record the door is about to write.
 struct SaveHookStopped {};
@@ -51,7 +55,12 @@ void Door::set_game(std::string_view name, std::string_view version) {
   settings.game_version = fixed(version, 10);
 }
 
-void Door::present() { console_->present(screen); }
+void Door::present() {
+  console_->present(screen);
+  if (const std::string notice = console_->take_notice(); !notice.empty()) {
+    log_to_error_log(*this, notice);
+  }
+}
 
 void Door::sleep_ms(int ms) {
   present();
@@ -81,6 +90,9 @@ void Door::emit(std::string_view bytes) {
 
 void Door::check_carrier() {
   if (ending || in_fatal_stop_) return;
+  if (const int sig = stop_signal(); sig != 0) {
+    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...", 1);
+  }
   const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
   if (line_gone || hangup_signalled() || console_->hung_up()) {
     fatal_stop(*this, "Carrier Lost!!, Terminating...", 1);
@@ -111,6 +123,7 @@ void Door::choose_console(bool early) {
 
 void Door::start_up() {
   install_hangup_handlers();
+  stop_signals_.emplace();
   start_directory_ = fs().getcwd();
 
   colour = ColourState{};
@@ -390,6 +403,13 @@ void write_error_log(Door& door, const std::string& host_path, const std::string
   }
 }
 
+void log_to_error_log(Door& door, std::string_view message) {
+  const std::string log_dir = door.settings.log_dir();
+  const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
+  const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
+  write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+}
+
 }  // namespace
 
 void fatal_stop(Door& door, std::string_view message, int save) {
@@ -398,10 +418,7 @@ void fatal_stop(Door& door, std::string_view message, int save) {
   door.choose_console(!door.node_file_read_);
   if (!door.in_fatal_stop_) {
     door.in_fatal_stop_ = true;
-    const std::string log_dir = door.settings.log_dir();
-    const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
-    const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-    write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+    log_to_error_log(door, message);
     door.in_fatal_stop_ = false;
   }
   door.screen.set_attribute(7);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "igm/random.h"
 #include "igm/screen.h"
 #include "igm/settings.h"
+#include "igm/signals.h"
 
 namespace igm {
 
@@ -112,7 +114,8 @@ class Door {
   Link& link() { return *link_; }
   const std::string& command_tail() const { return command_tail_; }
 
-  // Shows the local screen as it is now.
+  // Shows the local screen as it is now. A console that stopped showing
+  // the door says why in the error log, once; the visit goes on.
   void present();
   // Waits, the screen shown first.
   void sleep_ms(int ms);
@@ -124,7 +127,8 @@ class Door {
   void send(std::string_view bytes);
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
-  // Runs the carrier-lost handler when the line has gone.
+  // Runs the carrier-lost handler when the line has gone, or when a stop
+  // signal came (SIGTERM, SIGINT, SIGQUIT: logged by name).
   void check_carrier();
 
   // A local tone; never waits.
@@ -162,6 +166,7 @@ class Door {
   std::function<void()> save_hook_;
   bool in_save_hook_ = false;
   std::string start_directory_;
+  std::optional<StopSignals> stop_signals_;
 
   friend void fatal_stop(Door&, std::string_view, int);
 };
