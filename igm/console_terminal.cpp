@@ -24,12 +24,12 @@ namespace {
 
 // Leaves the alternate screen last, so the program's own screen comes back
 // with the attributes and the cursor already normal.
-constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-constexpr char kRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
-// CAN ends a sequence that the terminal took only part of, when the rest
-// of it was dropped.
-constexpr char kCancel = '\x18';
+// Each comes after a CAN when bytes the terminal had not taken yet were
+// dropped: CAN ends a sequence that it took only part of.
+constexpr char kCancelAndEnter[] = "\x18\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char kCancelAndRestore[] = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr const char* kEnterBytes = kCancelAndEnter + 1;
+constexpr const char* kRestoreBytes = kCancelAndRestore + 1;
 
 // A crash cannot go on, so it gives the terminal back on its way out. The
 // stop signals (SIGTERM, SIGINT, SIGQUIT) are not among these: they end the
@@ -179,9 +179,10 @@ class TerminalConsole final : public Console {
     std::string out = draw(screen, full);
     if (backlog_.size() + out.size() > kTerminalBacklogLimit) {
       // The terminal is a screen or more behind, and what it has not taken
-      // is out of date anyway: it gets the screen as it stands instead.
-      backlog_.assign(1, kCancel);
-      cursor_shown_ = -1;
+      // is out of date anyway: it gets the screen as it stands instead,
+      // from the start (it may never have taken even the first bytes).
+      backlog_ = kCancelAndEnter;
+      cursor_shown_ = false;
       out = draw(screen, true);
     }
     backlog_ += out;
@@ -299,17 +300,17 @@ class TerminalConsole final : public Console {
 
     const bool drew = !out.empty();
     if (screen.cursor_visible()) {
-      if (drew || cursor_shown_ != 1 || screen.row() != cursor_row_ ||
+      if (drew || !cursor_shown_ || screen.row() != cursor_row_ ||
           screen.column() != cursor_column_) {
         append_move(out, screen.row(), screen.column());
       }
-      if (cursor_shown_ != 1) out += "\x1b[?25h";
-      cursor_shown_ = 1;
+      if (!cursor_shown_) out += "\x1b[?25h";
+      cursor_shown_ = true;
       cursor_row_ = screen.row();
       cursor_column_ = screen.column();
-    } else if (cursor_shown_ != 0) {
+    } else if (cursor_shown_) {
       out += "\x1b[?25l";
-      cursor_shown_ = 0;
+      cursor_shown_ = false;
     }
     drawn_ = true;
     return out;
@@ -361,7 +362,7 @@ class TerminalConsole final : public Console {
   bool drawn_ = false;
   uint64_t generation_ = 0;
   int attr_ = -1;  // attribute the terminal is set to, -1 unknown
-  int cursor_shown_ = 0;  // the terminal's cursor: 1 shown, 0 hidden, -1 unknown
+  bool cursor_shown_ = false;
   int cursor_row_ = 0, cursor_column_ = 0;
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
   // The sysop's terminal shows UTF-8, so it types UTF-8 too.

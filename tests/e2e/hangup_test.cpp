@@ -10,7 +10,7 @@
 #include <termios.h>
 
 #include <iostream>
-#include <regex>
+#include <random>
 
 #include "tests/e2e/e2e_util.h"
 #include "tests/support/terminal_screen.h"
@@ -62,6 +62,20 @@ void fill_towards_caller(int door_side) {
   while (::write(fd, filler.data(), filler.size()) > 0) {
   }
   ::close(fd);
+}
+
+// The long form (scripts/hangups.sh) sets VMOTH_HANGUP_JITTER_MS, so that
+// its runs strike the door at other moments of the visit: a pause of up to
+// that long before the blow. The quick form strikes at once.
+void jitter() {
+  static const int most = [] {
+    const char* text = std::getenv("VMOTH_HANGUP_JITTER_MS");
+    return text == nullptr ? 0 : std::atoi(text);
+  }();
+  if (most <= 0) return;
+  static std::mt19937 random{std::random_device{}()};
+  const int ms = std::uniform_int_distribution<int>(0, most)(random);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // Waits until the door has come up: its last step of start-up makes the
@@ -182,6 +196,7 @@ TEST_F(Hangup, FrozenSysopTerminalNeverHoldsTheCallersVisit) {
   EXPECT_TRUE(caught_up) << "the sysop's terminal shows\n"
                          << screen.row(1) << "\n" << screen.row(2) << "\n" << screen.row(25);
 
+  jitter();
   caller->hang_up();
   expect_ended_saved("frozen sysop terminal, caller hangs up", kCarrierLost, e2e::Clock::now());
   EXPECT_TRUE(reader.wait_until([&] { return reader.seen.ends_with("\x1b[?1049l"); }, 2000))
@@ -191,6 +206,7 @@ TEST_F(Hangup, FrozenSysopTerminalNeverHoldsTheCallersVisit) {
 
 struct FrozenCase {
   const char* name;
+  const char* what;
   bool local;  // the frozen terminal is the door's own (comm port 0)
   int sig;
   const char* logged;
@@ -216,9 +232,10 @@ TEST_P(FrozenTerminalSignal, EndsTheRunSaved) {
     reach_main_menu();
   }
   ASSERT_TRUE(started_up(door.pid, install)) << "the door is held by its frozen terminal";
+  jitter();
   const auto sent = e2e::Clock::now();
   ASSERT_EQ(kill(door.pid, c.sig), 0);
-  expect_ended_saved(c.name, c.logged, sent);
+  expect_ended_saved(c.what, c.logged, sent);
 
   termios after{};
   ASSERT_EQ(tcgetattr(kept, &after), 0);
@@ -232,11 +249,13 @@ TEST_P(FrozenTerminalSignal, EndsTheRunSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hangups, FrozenTerminalSignal,
-    ::testing::Values(FrozenCase{"local_sighup", true, SIGHUP, kCarrierLost},
-                      FrozenCase{"local_sigterm", true, SIGTERM, "Stopped by SIGTERM!!, Terminating..."},
-                      FrozenCase{"remote_sighup", false, SIGHUP, kCarrierLost},
-                      FrozenCase{"remote_sigterm", false, SIGTERM,
-                                 "Stopped by SIGTERM!!, Terminating..."}),
+    ::testing::Values(
+        FrozenCase{"local_sighup", "frozen local terminal, SIGHUP", true, SIGHUP, kCarrierLost},
+        FrozenCase{"local_sigterm", "frozen local terminal, SIGTERM", true, SIGTERM,
+                   "Stopped by SIGTERM!!, Terminating..."},
+        FrozenCase{"remote_sighup", "frozen sysop terminal, SIGHUP", false, SIGHUP, kCarrierLost},
+        FrozenCase{"remote_sigterm", "frozen sysop terminal, SIGTERM", false, SIGTERM,
+                   "Stopped by SIGTERM!!, Terminating..."}),
     [](const ::testing::TestParamInfo<FrozenCase>& p) { return std::string(p.param.name); });
 
 class StopSignal : public Hangup, public ::testing::WithParamInterface<const char*> {};
@@ -256,10 +275,10 @@ TEST_P(StopSignal, SavesAndGivesTheLineBack) {
   e2e::start_in_terminal(door, VMOTH_BINARY, install, e2e::door_environment(install), line);
   caller = std::make_unique<e2e::Far>(line.master);
   reach_main_menu();
-
+  jitter();
   const auto sent = e2e::Clock::now();
   ASSERT_EQ(kill(door.pid, sig), 0);
-  expect_ended_saved(name, stopped_by(name), sent);
+  expect_ended_saved("terminal line, " + name, stopped_by(name), sent);
   termios after{};
   ASSERT_EQ(tcgetattr(kept, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "the line was left raw";
@@ -289,13 +308,14 @@ TEST_P(HalfClosedLine, DuringAWaitingSendIsALostCarrierAtOnce) {
   let_go_of_door_side();
   caller->press("*");  // its screen waits for room on the line
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  jitter();
   const auto closed = e2e::Clock::now();
   if (kind == "pipes") {
     caller->hang_up();
   } else {
     ASSERT_EQ(shutdown(caller->fd(), SHUT_WR), 0);
   }
-  expect_ended_saved("half-closed " + kind, kCarrierLost, closed);
+  expect_ended_saved("send waiting, " + kind + " half-closed", kCarrierLost, closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hangups, HalfClosedLine, ::testing::Values("pipes", "socket"),
