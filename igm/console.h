@@ -64,6 +64,12 @@ inline constexpr int kStalledTerminalDropMs = 60 * 1000;
 std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd, std::string* error,
                                                MonotonicMs now_ms = {});
 
+// The terminal device behind `fd` opened anew, for writing without ever
+// waiting, and with file status flags of its own (the descriptor we were
+// handed may share its flags with the shell that started us). -1 when
+// `fd` is no terminal or its device cannot be opened.
+int open_terminal_writer(int fd);
+
 // No display and no keys.
 std::unique_ptr<Console> make_headless_console();
 

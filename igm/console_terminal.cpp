@@ -73,17 +73,11 @@ int64_t steady_ms() {
       .count();
 }
 
-// A way onto the terminal for writing without waiting. The descriptor we
-// were handed may share its file status with the shell that started us,
-// which must not find its terminal non-blocking, so the device is opened
-// anew. Failing that, the shared one is made non-blocking and `shared_flags`
-// keeps what to put back.
+// A way onto the terminal for writing without waiting: the device opened
+// anew, else the descriptor itself made non-blocking, `shared_flags`
+// keeping what to put back.
 int open_writer(int fd, int& shared_flags) {
-  char name[256];
-  if (ttyname_r(fd, name, sizeof name) == 0) {
-    const int own = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (own >= 0) return own;
-  }
+  if (const int own = open_terminal_writer(fd); own >= 0) return own;
   shared_flags = fcntl(fd, F_GETFL);
   if (shared_flags != -1) fcntl(fd, F_SETFL, shared_flags | O_NONBLOCK);
   return fd;
@@ -372,6 +366,12 @@ class TerminalConsole final : public Console {
 };
 
 }  // namespace
+
+int open_terminal_writer(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
 
 std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd, std::string* error,
                                                MonotonicMs now_ms) {

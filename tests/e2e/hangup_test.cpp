@@ -258,6 +258,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "Stopped by SIGTERM!!, Terminating..."}),
     [](const ::testing::TestParamInfo<FrozenCase>& p) { return std::string(p.param.name); });
 
+// A stop before the node file has told where the sysop watches goes to
+// the terminal on stderr, when there is one: a frozen one must not hold
+// the door, which then has nothing to save and only has to end.
+TEST_F(Hangup, StartUpFailureOnAFrozenTerminalStillEnds) {
+  install.remove("LORD/INFO.1");
+  for (const bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "frozen" : "reading");
+    e2e::Terminal sysop = e2e::open_terminal();
+    std::unique_ptr<StalledTerminal> stall;
+    if (frozen) stall = std::make_unique<StalledTerminal>(sysop.name);
+    e2e::Door failing;
+    e2e::start_in_terminal(failing, VMOTH_BINARY, install, e2e::door_environment(install), sysop);
+    ASSERT_TRUE(failing.wait(kBoundMs)) << "the door waited on its terminal";
+    EXPECT_EQ(failing.status, kExitFatal);
+    e2e::Far reader(sysop.master);
+    reader.wait_closed(2000);
+    if (!frozen) {
+      EXPECT_NE(reader.seen.find("INFO.1 NOT FOUND!!!, Terminating..."), std::string::npos)
+          << reader.seen;
+    }
+  }
+}
+
 class StopSignal : public Hangup, public ::testing::WithParamInterface<const char*> {};
 
 // A stop signal on a FOSSIL line that is a terminal: the visit ends as a
