@@ -116,14 +116,8 @@ class Hangup : public ::testing::Test {
   // The caller on a pair of pipes, as a BBS may hand them over.
   void start_on_pipes() {
     install.use_line("FOSSIL");
-    int to_door[2], from_door[2];
-    ASSERT_EQ(pipe(to_door), 0);
-    ASSERT_EQ(pipe(from_door), 0);
-    caller = std::make_unique<e2e::Far>(from_door[0], to_door[1]);
-    e2e::start_on(door, VMOTH_BINARY, install, e2e::door_environment(install), to_door[0],
-                  from_door[1], from_door[1]);
-    ::close(to_door[0]);
-    door_side = from_door[1];
+    caller = e2e::start_on_pipes(door, VMOTH_BINARY, install, e2e::door_environment(install),
+                                 &door_side);
   }
 
   // Closes the test's copy of the door's side, once the test is done with it.

@@ -65,10 +65,11 @@ class TerminalConsoleTest : public ::testing::Test {
     return filled;
   }
 
-  // Everything that reached the terminal since the last call, filler
-  // included, when the terminal may be full: the marker behind it goes in
-  // as room comes free, and is taken out again.
-  std::string take() {
+  // Everything that reached the terminal since the last call (the test's
+  // filler too). A marker written behind it on the same terminal tells
+  // where that ends, so no guess at how long to wait is needed; on a full
+  // terminal it goes in as room comes free.
+  std::string output() {
     static constexpr std::string_view kMarker = "<<end>>";
     std::string got;
     std::size_t marked = 0;
@@ -77,25 +78,6 @@ class TerminalConsoleTest : public ::testing::Test {
         const ssize_t n = write(side_, kMarker.data() + marked, kMarker.size() - marked);
         if (n > 0) marked += static_cast<std::size_t>(n);
       }
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) break;  // a safety net only
-      char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    EXPECT_TRUE(got.ends_with(kMarker));
-    return got.substr(0, got.size() - std::min(got.size(), kMarker.size()));
-  }
-
-  // Everything the console wrote since the last call. A marker written
-  // behind it on the same terminal tells where its output ends, so no
-  // guess at how long to wait is needed.
-  std::string output() {
-    static constexpr std::string_view kMarker = "<<end>>";
-    EXPECT_EQ(static_cast<ssize_t>(kMarker.size()), write(slave_, kMarker.data(), kMarker.size()));
-    std::string got;
-    while (!got.ends_with(kMarker)) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 5000) <= 0) break;  // a safety net only
       char buf[4096];
@@ -342,7 +324,7 @@ TEST_F(TerminalConsoleTest, AStalledTerminalNeverHoldsTheDoorAndCatchesUpWhole) 
   const testing_support::HangGuard guard;
   start();
   testing_support::TerminalScreen shown;
-  shown.feed(take());
+  shown.feed(output());
   const std::size_t filled = stall();
   Screen screen;
   for (int k = 0; k < 60; ++k) {
@@ -357,7 +339,7 @@ TEST_F(TerminalConsoleTest, AStalledTerminalNeverHoldsTheDoorAndCatchesUpWhole) 
   }
 
   std::size_t arrived = 0;
-  for (std::string got = take(); !got.empty(); got = take()) {
+  for (std::string got = output(); !got.empty(); got = output()) {
     arrived += got.size();
     shown.feed(got);
     console_->present(screen);  // nothing new: only what waits goes out
@@ -372,7 +354,7 @@ TEST_F(TerminalConsoleTest, ATerminalThatTakesNothingForAWhileIsDroppedAndSaysSo
   tcgetattr(slave_, &before);
   int64_t now = 0;
   start([&] { return now; });
-  take();
+  output();
   Screen screen;
   auto change = [&](char c) {
     screen.put_text(1, 1, std::string(1, c), 7);
@@ -386,7 +368,7 @@ TEST_F(TerminalConsoleTest, ATerminalThatTakesNothingForAWhileIsDroppedAndSaysSo
 
   // A terminal that takes what waits is slow, not gone: its next refusal
   // starts the wait anew.
-  take();
+  output();
   change('c');
   stall();
   change('d');
@@ -401,14 +383,14 @@ TEST_F(TerminalConsoleTest, ATerminalThatTakesNothingForAWhileIsDroppedAndSaysSo
   EXPECT_EQ(-1, console_->input_fd());
   EXPECT_EQ("", console_->read_key());
 
-  take();
+  output();
   change('g');
-  EXPECT_EQ("", take());  // nothing is drawn any more
+  EXPECT_EQ("", output());  // nothing is drawn any more
   console_->restore();
   termios after{};
   tcgetattr(slave_, &after);
   EXPECT_TRUE(same_termios(before, after));
-  EXPECT_TRUE(take().ends_with("\x1b[?1049l"));
+  EXPECT_TRUE(output().ends_with("\x1b[?1049l"));
 }
 
 }  // namespace
