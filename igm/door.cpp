@@ -51,7 +51,12 @@ void Door::set_game(std::string_view name, std::string_view version) {
   settings.game_version = fixed(version, 10);
 }
 
-void Door::present() { console_->present(screen); }
+void Door::present() {
+  console_->present(screen);
+  if (const std::string notice = console_->take_notice(); !notice.empty()) {
+    log_error(*this, notice);
+  }
+}
 
 void Door::sleep_ms(int ms) {
   present();
@@ -81,6 +86,9 @@ void Door::emit(std::string_view bytes) {
 
 void Door::check_carrier() {
   if (ending || in_fatal_stop_) return;
+  if (const int sig = stop_signal(); sig != 0) {
+    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...", 1);
+  }
   const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
   if (line_gone || hangup_signalled() || console_->hung_up()) {
     fatal_stop(*this, "Carrier Lost!!, Terminating...", 1);
@@ -115,6 +123,7 @@ void Door::choose_console(bool early) {
 
 void Door::start_up() {
   install_hangup_handlers();
+  stop_signals_.emplace();
   start_directory_ = fs().getcwd();
 
   colour = ColourState{};

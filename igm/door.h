@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "igm/random.h"
 #include "igm/screen.h"
 #include "igm/settings.h"
+#include "igm/signals.h"
 
 namespace igm {
 
@@ -130,7 +132,8 @@ class Door {
     if (platform_.system_log) platform_.system_log(message);
   }
 
-  // Shows the local screen as it is now.
+  // Shows the local screen as it is now. A console that stopped showing
+  // the door says why in the error log, once; the visit goes on.
   void present();
   // Waits, the screen shown first.
   void sleep_ms(int ms);
@@ -142,7 +145,8 @@ class Door {
   void send(std::string_view bytes);
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
-  // Runs the carrier-lost handler when the line has gone.
+  // Runs the carrier-lost handler when the line has gone, or when a stop
+  // signal came (SIGTERM, SIGINT, SIGQUIT: logged by name).
   void check_carrier();
 
   // A local tone; never waits.
@@ -185,6 +189,7 @@ class Door {
   bool in_save_ = false;
   bool open_ = false;
   std::string start_directory_;
+  std::optional<StopSignals> stop_signals_;
 
   friend void fatal_stop(Door&, std::string_view, int);
 };

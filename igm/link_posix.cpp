@@ -117,6 +117,9 @@ void LineIo::send(std::string_view bytes) {
       dead_ = true;
       return;
     }
+    // A stop asked of the door must not wait for room; what the line
+    // took is all it gets.
+    if (stop_signal() != 0) return;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(give_up_at - SteadyClock::now()).count();
     if (left <= 0) {
@@ -125,11 +128,28 @@ void LineIo::send(std::string_view bytes) {
       dead_ = true;
       return;
     }
-    pollfd ready{out_fd_, POLLOUT, 0};
-    // Whatever poll says, the next write tells: an error there ends the
-    // send, and the deadline bounds a line that only ever says "not yet".
-    poll(&ready, 1, static_cast<int>(left));
+    if (wait_for_room(static_cast<int>(left))) {
+      dead_ = true;
+      return;
+    }
   }
+}
+
+bool LineIo::wait_for_room(int timeout_ms) {
+  // The input side is watched too: a caller who closed the connection
+  // towards the door (EOF, a hang-up) will never read what waits.
+  constexpr short kInputGone = POLLRDHUP | POLLHUP | POLLERR;
+  pollfd ready[2] = {{out_fd_, POLLOUT, 0}, {in_fd_, POLLRDHUP, 0}};
+  nfds_t count = 2;
+  if (in_fd_ < 0 || in_fd_ == out_fd_) {
+    count = 1;
+    if (in_fd_ >= 0) ready[0].events |= POLLRDHUP;
+  }
+  // Whatever poll says of the output side, the next write tells: an error
+  // there ends the send, and the deadline bounds a line that only ever
+  // says "not yet".
+  if (poll(ready, count, timeout_ms) <= 0) return false;
+  return in_fd_ >= 0 && (ready[count - 1].revents & kInputGone) != 0;
 }
 
 }  // namespace igm::link_detail

@@ -173,9 +173,10 @@ class UartLink : public Link {
   }
 
   // The last lines (a good-bye, a "Carrier Lost") should reach the caller
-  // at the speed they were sent at, but a held line must not hold the exit.
+  // at the speed they were sent at, but a held line must not hold the exit,
+  // nor the line hold a door that was told to stop.
   void drain_output() {
-    if (io_.dead()) return;
+    if (io_.dead() || stop_signal() != 0) return;
     for (int waited = 0; waited < send_timeout_ms_; waited += kDrainStepMs) {
       int queued = 0;
       if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) return;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "igm/door.h"
 #include "igm/text.h"
@@ -70,8 +71,15 @@ Platform system_platform() {
   p.make_link = [env] { return make_serial_link(env, kSendTimeoutMs); };
   // A sysop who starts the door by hand with a bad command line or set-up
   // sees why on the terminal; a caller's line never gets more than this.
+  // Never waiting for it: a terminal that stopped reading must not hold a
+  // door that is ending anyway.
   p.early_notice = [](std::string_view message) {
-    if (isatty(2)) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    const int fd = open_terminal_writer(2);
+    if (fd < 0) return;
+    const std::string line = std::string(message) + "\n";
+    const ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    ::close(fd);
   };
   p.system_log = [](std::string_view message) {
     openlog("vmoth", LOG_PID, LOG_USER);

@@ -177,6 +177,17 @@ TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
   EXPECT_EQ(h.fs.getcwd(), cut + "/LORD");
 }
 
+// A console that stopped showing the door (a sysop's terminal that took
+// nothing for a minute) costs a line in the log, not the visit.
+TEST_F(DoorRun, AConsoleThatStoppedShowingTheDoorIsLoggedOnceAndTheVisitGoesOn) {
+  EXPECT_EQ(igm::kExitNormal, start_and_exit(1, [&] {
+              h.console.notice = "Local terminal not reading";
+              door->present();
+              door->sleep_ms(1000);
+            }));
+  expect_logged("VMOTH", "Local terminal not reading");
+}
+
 TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
   std::string cwd;
   start_and_exit(1, [&] { cwd = h.fs.getcwd(); });

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -77,8 +78,10 @@ class ScriptedConsole final : public igm::Console {
   std::string read_key() override { return script.next(); }
   void tone(int hertz, int ticks) override { tones.push_back({hertz, ticks}); }
   void restore() override { ++restores; }
+  std::string take_notice() override { return std::exchange(notice, {}); }
 
   Script script;
+  std::string notice;  // given once to the door, as a terminal dropped says why
   std::vector<std::string> frames;  // each changed screen presented, as text
   std::string last_frame;
   std::vector<std::pair<int, int>> tones;
