@@ -11,6 +11,10 @@
 namespace igm {
 namespace {
 
+// Output gathers up to this much before it goes to the caller: one write
+// of a few KiB costs the line what a single byte does.
+constexpr size_t kGatherLimit = 16 * 1024;
+
 std::vector<std::string> read_lines(DosFile& f, size_t count) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) lines.push_back(f.read_line());
@@ -54,11 +58,13 @@ void Door::set_game(std::string_view name, std::string_view version) {
 void Door::present() { console_->present(screen); }
 
 void Door::sleep_ms(int ms) {
+  flush_output();
   present();
   clock().sleep_ms(ms);
 }
 
 void Door::wait_for_input(int ms) {
+  flush_output();
   present();
   const int fds[2] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd()};
   clock().wait_readable(fds, ms);
@@ -67,11 +73,22 @@ void Door::wait_for_input(int ms) {
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || ending) return;
   if (caller_terminal.charset == Charset::kCodePage437) {
-    link_->send(bytes);
+    outgoing_ += bytes;
   } else {
-    link_->send(caller_bytes(caller_terminal.charset, bytes));
+    outgoing_ += caller_bytes(caller_terminal.charset, bytes);
   }
+  if (outgoing_.size() >= kGatherLimit) flush_output();
+}
+
+void Door::flush_output() {
+  send_queued();
   check_carrier();
+}
+
+void Door::send_queued() {
+  if (outgoing_.empty()) return;
+  if (link_open_ && !settings.local_mode) link_->send(outgoing_);
+  outgoing_.clear();
 }
 
 void Door::emit(std::string_view bytes) {
@@ -80,7 +97,7 @@ void Door::emit(std::string_view bytes) {
 }
 
 void Door::check_carrier() {
-  if (ending || in_fatal_stop_) return;
+  if (ending || in_fatal_stop_ || stopping_) return;
   const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
   if (line_gone || hangup_signalled() || console_->hung_up()) {
     fatal_stop(*this, "Carrier Lost!!, Terminating...", 1);
@@ -336,6 +353,9 @@ void Door::run_save_hook(int& status) {
 
 void Door::exit(int save, int status) {
   if (in_save_hook_) throw SaveHookStopped{};
+  // What the caller was shown last goes out before anything is written:
+  // a line that fails here is a lost carrier, as it was for every print.
+  if (!ending) flush_output();
   const bool first = !ending;
   ending = true;
   if (save == 1 && first) {
@@ -396,6 +416,12 @@ void fatal_stop(Door& door, std::string_view message, int save) {
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);
+  // The caller sees what was printed before the stop (its "Program ERROR"
+  // or time-out text) at once. A line that fails now changes nothing: the
+  // stop is under way, and every wait and the exit in it leave the carrier
+  // alone.
+  door.stopping_ = true;
+  door.send_queued();
   if (!door.in_fatal_stop_) {
     door.in_fatal_stop_ = true;
     const std::string log_dir = door.settings.log_dir();

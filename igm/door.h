@@ -119,9 +119,14 @@ class Door {
   // Waits for a local key or a byte from the caller, at most `ms`.
   void wait_for_input(int ms);
 
-  // Sends CP437 text to the caller in the caller's character set (dropped
-  // in local mode), then acts on a lost carrier.
+  // Queues CP437 text for the caller in the caller's character set
+  // (dropped in local mode). What is queued goes out in whole pieces: when
+  // a few KiB have gathered, before every wait (so the caller always sees
+  // everything printed before it) and at exit.
   void send(std::string_view bytes);
+  // Sends what is queued, then acts on a lost carrier: a send that fails
+  // ends the run at once.
+  void flush_output();
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
   // Runs the carrier-lost handler when the line has gone.
@@ -147,6 +152,7 @@ class Door {
   void write_node_file();
   void run_save_hook(int& status);
   void choose_console(bool early);
+  void send_queued();
 
   Platform platform_;
   std::string command_tail_;
@@ -157,8 +163,10 @@ class Door {
   bool node_file_read_ = false;
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
+  std::string outgoing_;  // queued for the caller, already in its character set
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
   bool in_fatal_stop_ = false;
+  bool stopping_ = false;  // a fatal stop is under way: it needs no second one
   std::function<void()> save_hook_;
   bool in_save_hook_ = false;
   std::string start_directory_;

@@ -26,6 +26,8 @@ void sysop_key(Door& door, int code) {
       door.sleep_ms(2000);
       door.exit(1);
     case kF4:
+      // The caller sees what was printed before the line goes down.
+      door.flush_output();
       if (!door.settings.local_mode) door.link().dtr(0);
       door.exit(1);
     default:

@@ -358,7 +358,7 @@ TEST(LineInput, CallerLinesAsTodaysTerminalsSendThem) {
   };
   for_each_caller_case(cases, [](Harness& h, Door& door, const CallerCase& c) {
     clear_screen(door);
-    h.link.sent.clear();
+    h.forget_sent(door);
     EXPECT_EQ(c.result, line_input(door, "Amount: "));
     // The echo shows the line as it came out, edits included.
     EXPECT_EQ(trim_right("Amount: " + c.result), door.screen.row_text(1));
@@ -382,11 +382,11 @@ TEST(LineInput, EchoesAndEditsWithBackspace) {
     door->start_up();
     for (const Case& c : cases) {
       clear_screen(*door);
-      h.link.sent.clear();
+      h.forget_sent(*door);
       for (const std::string& k : c.keys) h.console.script.key(k);
       EXPECT_EQ(c.line, line_input(*door, "Amount: "));
       // Each read sets the colour again; leave those sequences out.
-      std::string echoed = h.link.sent;
+      std::string echoed = h.sent_now(*door);
       for (size_t at; (at = echoed.find("\x1b[0;36m")) != std::string::npos;) echoed.erase(at, 7);
       EXPECT_EQ("Amount: " + c.echoed, echoed);
       EXPECT_EQ(trim_right("Amount: " + c.line), door->screen.row_text(1));
@@ -417,15 +417,15 @@ TEST(Prompts, MoreAndKeyPromptKeepTheColour) {
   auto door = remote_door(h);
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
-    h.link.sent.clear();
+    h.forget_sent(*door);
     h.console.script.key("x");
     more_prompt(*door);
-    EXPECT_EQ("\x1b[1;37m<More>\x1b[0;36m\x1b[0;36m", h.link.sent);
+    EXPECT_EQ("\x1b[1;37m<More>\x1b[0;36m\x1b[0;36m", h.sent_now(*door));
 
-    h.link.sent.clear();
+    h.forget_sent(*door);
     h.console.script.key("y");
     key_prompt(*door);
-    EXPECT_EQ(" \r\n\x1b[1;37mPress a key ...\r\n\x1b[0;36m\x1b[0;36m", h.link.sent);
+    EXPECT_EQ(" \r\n\x1b[1;37mPress a key ...\r\n\x1b[0;36m\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ(3, door->colour.foreground);
     EXPECT_TRUE(h.console.script.empty());  // both keys were taken
     door->exit(1);

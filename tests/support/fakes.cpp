@@ -58,12 +58,14 @@ igm::LocalTime FakeClock::now() {
 }
 
 void FakeClock::sleep_ms(int ms) {
+  if (on_wait) on_wait();
   sleeps.push_back(ms);
   slept_ms += ms;
   now_ms_ += ms;
 }
 
 void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
+  if (on_wait) on_wait();
   ++waits;
   now_ms_ += timeout_ms;
 }
@@ -136,10 +138,15 @@ uint8_t FakeLink::read_byte() {
 }
 
 void FakeLink::send(std::string_view bytes) {
+  if (!bytes.empty()) ++sends;
+  if (sends_fail) lost = true;
   if (!lost) sent.append(bytes);
 }
 
-void FakeLink::dtr(int level) { dtr_calls.push_back(level); }
+void FakeLink::dtr(int level) {
+  dtr_calls.push_back(level);
+  sent_before_dtr = sent;
+}
 
 int FaultFs::check(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);

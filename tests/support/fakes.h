@@ -36,6 +36,8 @@ class FakeClock final : public igm::Clock {
   int64_t slept_ms = 0;           // total of sleep_ms calls
   std::vector<int> sleeps;        // every sleep_ms call, in order
   int waits = 0;                  // wait_readable calls
+  // Called as each sleep or wait begins, before the clock moves.
+  std::function<void()> on_wait;
 
  private:
   int64_t now_ms_ = 0;
@@ -107,12 +109,15 @@ class FakeLink final : public igm::Link {
   std::string sent;          // everything sent to the caller
   bool lost = false;
   bool drop_carrier_when_script_ends = false;
+  bool sends_fail = false;   // the line is gone: a send loses the carrier
+  int sends = 0;             // send calls with bytes
   int fossil_answer = 0x1954;
   bool open_fails = false;
   std::string open_error = "COM1 cannot be opened";
   igm::LinkOpen opened;
   int opens = 0, closes = 0, watch = 0;
   std::vector<int> dtr_calls;
+  std::string sent_before_dtr;  // what the caller had when DTR last changed
 };
 
 // The real file calls, with failures injected by a rule: given the call's
