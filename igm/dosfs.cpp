@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "igm/errors.h"
@@ -179,18 +180,21 @@ void DosFile::fill() {
     in_.erase(0, in_pos_);
     in_pos_ = 0;
   }
-  char buf[kChunk];
-  const ssize_t n = fs_->read(fd_, buf, sizeof buf);
+  // Read straight into the buffer's tail: no second copy, no big stack.
+  const size_t kept = in_.size();
+  in_.resize(kept + kChunk);
+  const ssize_t n = fs_->read(fd_, in_.data() + kept, kChunk);
+  in_.resize(kept + (n > 0 ? static_cast<size_t>(n) : 0));
   if (n < 0) fail(static_cast<int>(n));
   if (n == 0) {
     in_eof_ = true;
     return;
   }
-  in_.append(buf, static_cast<size_t>(n));
-  // Text files of the DOS world end at a Ctrl-Z.
-  const size_t ctrl_z = in_.find('\x1a');
-  if (ctrl_z != std::string::npos) {
-    in_.resize(ctrl_z);
+  // Text files of the DOS world end at a Ctrl-Z. Only the new bytes can
+  // hold one: an earlier one would have ended the file already.
+  const void* ctrl_z = std::memchr(in_.data() + kept, '\x1a', static_cast<size_t>(n));
+  if (ctrl_z != nullptr) {
+    in_.resize(static_cast<size_t>(static_cast<const char*>(ctrl_z) - in_.data()));
     in_eof_ = true;
   }
 }
@@ -200,16 +204,32 @@ bool DosFile::at_end() {
   return in_pos_ >= in_.size();
 }
 
+// Where the line that starts at `from` ends: its first CR or LF, or the
+// end of the buffer. Two searches a line, not one a byte.
+size_t DosFile::line_stop(size_t from) const {
+  const char* begin = in_.data() + from;
+  const size_t left = in_.size() - from;
+  const void* lf = std::memchr(begin, '\n', left);
+  const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - begin)
+                                         : left;
+  const void* cr = std::memchr(begin, '\r', before_lf);
+  return from + (cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - begin)
+                               : before_lf);
+}
+
 std::string DosFile::read_line() {
   if (at_end()) throw RuntimeError(kInputPastEnd);
+  size_t scanned = 0;  // bytes of this line already known to hold no line end
   while (true) {
-    const size_t stop = in_.find_first_of("\r\n", in_pos_);
-    if (stop == std::string::npos || (in_[stop] == '\r' && stop + 1 == in_.size())) {
+    const size_t stop = line_stop(in_pos_ + scanned);
+    // A CR as the last byte read may be the first half of a CR LF.
+    if (stop == in_.size() || (in_[stop] == '\r' && stop + 1 == in_.size())) {
       if (!in_eof_) {
+        scanned = stop - in_pos_;
         fill();
         continue;
       }
-      if (stop == std::string::npos) {
+      if (stop == in_.size()) {
         std::string line = in_.substr(in_pos_);
         in_pos_ = in_.size();
         return line;

@@ -86,6 +86,7 @@ class DosFile {
 
  private:
   void fill();
+  size_t line_stop(size_t from) const;
   void fail(int neg_errno);
 
   FileSystem* fs_ = nullptr;

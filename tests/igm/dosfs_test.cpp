@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "igm/errors.h"
 #include "tests/support/fakes.h"
@@ -135,13 +136,26 @@ TEST_F(DosTree, TextLinesEndAtCrLfCrOrLfAndAtCtrlZ) {
 }
 
 TEST_F(DosTree, LineEndSplitAcrossReadsIsOneLineEnd) {
-  // The CR LF straddles the kit's 64 KiB read.
+  // The line end straddles the kit's 64 KiB read, or a CR ends that read.
   const std::string first(65535, 'a');
-  write("Lord/big.txt", first + "\r\nsecond\r\n");
-  DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\BIG.TXT"), OpenMode::kInput);
-  EXPECT_EQ(f.read_line(), first);
-  EXPECT_EQ(f.read_line(), "second");
-  EXPECT_TRUE(f.at_end());
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF across the read", first + "\r\nsecond\r\n", {first, "second"}},
+      {"a CR alone at the read's end", first + "\rsecond", {first, "second"}},
+      {"a CR alone at the file's end", first + "\r", {first}},
+      {"no line end at all", first + "b", {first + "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("Lord/big.txt", c.contents);
+    DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\BIG.TXT"), OpenMode::kInput);
+    for (const std::string& want : c.lines) EXPECT_EQ(f.read_line(), want);
+    EXPECT_TRUE(f.at_end());
+  }
 }
 
 TEST_F(DosTree, EmptyFileHasNoLine) {

@@ -179,5 +179,33 @@ TEST(ShowDisplayFile, ANameWithADotIsUsedAsItIs) {
   }));
 }
 
+TEST(ShowDisplayFile, ALargeFileStreamsAndAFailedReadShowsNoLineTwice) {
+  Harness h;
+  // Several of the kit's 64 KiB reads; the second read fails once.
+  std::string file, shown;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(40, '.');
+    file += line + "\r\n";
+    shown += line + "\r\n";
+  }
+  h.install.write("VMOTH/LONG.BBS", file);
+  int reads = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    if (call == "read" && path.ends_with("LONG.BBS") && ++reads == 2) return -EIO;
+    return 0;
+  };
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    door->settings.ansi = false;
+    h.forget_sent(*door);
+    const int64_t slept = h.clock.slept_ms;
+    EXPECT_TRUE(show_display_file(*door, "LONG"));
+    EXPECT_EQ(1000, h.clock.slept_ms - slept) << "one wait for the failed read";
+    EXPECT_EQ(shown, h.sent_now(*door));
+    door->exit(1);
+  }));
+}
+
 }  // namespace
 }  // namespace igm
