@@ -60,7 +60,37 @@ int dos_error_from_errno(int neg_errno) {
   }
 }
 
+std::string DosPaths::find_entry(const std::string& dir, const std::string& name,
+                                 struct stat* st) const {
+  // Most names are spelled as they are on disk, or in one case throughout
+  // (the kit upper-cases the command line): a stat each, no listing.
+  std::string tried[3] = {name, name, name};
+  for (char& c : tried[1]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : tried[2]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 && (tried[k] == name || (k == 2 && tried[2] == tried[1]))) continue;
+    if (fs_.stat(join(dir, tried[k]), st) == 0) return tried[k];
+  }
+  std::vector<std::string> names;
+  if (fs_.list(dir.empty() ? "." : dir, names) != 0) return {};
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    if (same_name(n, name) && fs_.stat(join(dir, n), st) == 0) return n;
+  }
+  return {};
+}
+
 std::string DosPaths::resolve(std::string_view dos_path) const {
+  if (!last_dos_.empty() && dos_path == last_dos_) {
+    last_dos_.clear();
+    return std::move(last_host_);
+  }
+  struct stat st {};
+  return resolve(dos_path, &st, nullptr);
+}
+
+std::string DosPaths::resolve(std::string_view dos_path, struct stat* st, bool* found) const {
+  last_dos_.clear();
   std::string p(dos_path);
   std::replace(p.begin(), p.end(), '\\', '/');
 
@@ -74,8 +104,11 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
   } else if (!p.empty() && p[0] == '/') {
     cur = "/";
   }
+  // Relative names depend on the current directory, which changes.
+  const bool absolute = !cur.empty();
 
   bool missing = false;
+  bool known = false;  // what `cur` names was found (and `st` describes it)
   size_t start = 0;
   while (start <= p.size()) {
     size_t end = p.find('/', start);
@@ -85,34 +118,43 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
     if (comp.empty() || comp == ".") continue;
     if (missing || comp == "..") {
       cur = join(cur, comp);
+      known = false;
       continue;
     }
-    const std::string exact = join(cur, comp);
-    struct stat st {};
-    if (fs_.stat(exact, &st) == 0) {
-      cur = exact;
-      continue;
-    }
-    std::vector<std::string> names;
-    if (fs_.list(cur.empty() ? "." : cur, names) == 0) {
-      std::sort(names.begin(), names.end());
-      auto it = std::find_if(names.begin(), names.end(),
-                             [&](const std::string& n) { return same_name(n, comp); });
-      if (it != names.end()) {
-        cur = join(cur, *it);
+    std::string key;
+    if (absolute) {
+      key = cur + '/';
+      for (char c : comp) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (const auto it = directories_.find(key); it != directories_.end()) {
+        cur = it->second;
+        known = false;  // a directory, its status not taken
         continue;
       }
     }
-    missing = true;
-    cur = exact;
+    const std::string name = find_entry(cur, comp, st);
+    if (name.empty()) {
+      missing = true;
+      known = false;
+      cur = join(cur, comp);
+      continue;
+    }
+    cur = join(cur, name);
+    known = true;
+    if (absolute && S_ISDIR(st->st_mode)) directories_.emplace(std::move(key), cur);
   }
   if (cur.empty()) cur = ".";
+  if (found != nullptr) *found = known || (!missing && fs_.stat(cur, st) == 0);
   return cur;
 }
 
 bool DosPaths::file_exists(std::string_view dos_path) const {
   struct stat st {};
-  return fs_.stat(resolve(dos_path), &st) == 0 && S_ISREG(st.st_mode);
+  bool found = false;
+  std::string host = resolve(dos_path, &st, &found);
+  if (!found || !S_ISREG(st.st_mode)) return false;
+  last_dos_ = dos_path;
+  last_host_ = std::move(host);
+  return true;
 }
 
 DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }

@@ -30,17 +30,21 @@ void news_entry(Door& door, std::string_view line1, std::string_view line2,
 
 bool show_display_file(Door& door, std::string_view name, bool clear_first, bool paging) {
   std::string chosen(name);
+  bool found = false;
   if (name.find('.') == std::string_view::npos) {
     const std::string base(name);
+    // A form just found to exist is not looked for a second time.
     if (door.settings.rip && file_exists(door, base + ".RIP")) {
       chosen = base + ".RIP";
+      found = true;
     } else if (door.settings.ansi && file_exists(door, base + ".CLR")) {
       chosen = base + ".CLR";
+      found = true;
     } else {
       chosen = base + ".BBS";
     }
   }
-  const bool found = file_exists(door, chosen);
+  if (!found) found = file_exists(door, chosen);
   if (found) {
     if (clear_first) clear_screen(door);
     // A line at a time: a display file may be far larger than the door's

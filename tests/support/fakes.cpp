@@ -188,6 +188,7 @@ int FaultFs::fsync(int fd) {
 }
 int FaultFs::fstat(int fd, struct stat* st) { return igm::posix_file_system().fstat(fd, st); }
 int FaultFs::stat(const std::string& path, struct stat* st) {
+  ++stats;
   return igm::posix_file_system().stat(path, st);
 }
 int FaultFs::rename(const std::string& from, const std::string& to) {
@@ -204,6 +205,7 @@ int FaultFs::chdir(const std::string& path) {
 }
 std::string FaultFs::getcwd() { return igm::posix_file_system().getcwd(); }
 int FaultFs::list(const std::string& dir, std::vector<std::string>& names) {
+  ++lists;
   return igm::posix_file_system().list(dir, names);
 }
 int FaultFs::lock(int fd, bool exclusive, bool wait) {

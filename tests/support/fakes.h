@@ -128,6 +128,7 @@ class FaultFs final : public igm::FileSystem {
   using Rule = std::function<int(const std::string& call, const std::string& path)>;
   Rule rule;
   std::vector<std::string> calls;  // "call path" of every call made
+  int stats = 0, lists = 0;        // name look-ups, not in `calls`
 
   int open(const std::string& path, int flags, mode_t mode) override;
   int close(int fd) override;
