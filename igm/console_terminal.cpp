@@ -189,6 +189,8 @@ class TerminalConsole final : public Console {
     return key;
   }
 
+  bool key_pending() const override { return keys_.partial(); }
+
   void tone(int, int) override { send("\a"); }
 
   void restore() override {

@@ -66,7 +66,8 @@ void Door::sleep_ms(int ms) {
 void Door::wait_for_input(int ms) {
   flush_output();
   present();
-  const int fds[2] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd()};
+  const int fds[3] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd(),
+                      hangup_wake_fd()};
   clock().wait_readable(fds, ms);
 }
 

@@ -116,7 +116,8 @@ class Door {
   void present();
   // Waits, the screen shown first.
   void sleep_ms(int ms);
-  // Waits for a local key or a byte from the caller, at most `ms`.
+  // Waits for a local key or a byte from the caller (or a hang-up), at
+  // most `ms`.
   void wait_for_input(int ms);
 
   // Queues CP437 text for the caller in the caller's character set

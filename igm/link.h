@@ -56,6 +56,10 @@ class Link {
 
   // Descriptor to wait on for received bytes, or -1.
   virtual int input_fd() const = 0;
+
+  // True when a lost carrier shows only when asked (a DCD line, which
+  // wakes no wait): a wait then lasts at most a second.
+  virtual bool carrier_needs_asking() const { return false; }
 };
 
 // Comm port 0: sends are dropped, nothing arrives, the carrier never drops.

@@ -40,6 +40,9 @@ class SerialLink : public Link {
   }
   bool carrier_lost() const override { return backend_ && backend_->carrier_lost(); }
   int input_fd() const override { return backend_ ? backend_->input_fd() : -1; }
+  bool carrier_needs_asking() const override {
+    return backend_ && backend_->carrier_needs_asking();
+  }
 
  private:
   Environment env_;

@@ -159,6 +159,10 @@ class UartLink : public Link {
 
   int input_fd() const override { return fd_ < 0 || let_go_ ? -1 : fd_; }
 
+  // CLOCAL keeps the driver from hanging the line up when DCD drops, so
+  // nothing but TIOCMGET tells.
+  bool carrier_needs_asking() const override { return fd_ >= 0 && modem_lines_ && !io_.dead(); }
+
  private:
   bool fail_open() {
     ::close(fd_);

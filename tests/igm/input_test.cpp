@@ -122,16 +122,43 @@ TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
   }));
 }
 
-TEST(HotkeyRead, WaitsInPollAboutOnceASecond) {
+TEST(HotkeyRead, SleepsFromMinuteToMinute) {
   Harness h;
   auto door = remote_door(h);
+  std::vector<int64_t> woke;  // the clock at each wait's start
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();  // 10:00:02
+    h.clock.on_wait = [&] { woke.push_back(h.clock.now_ms()); };
+    h.link.incoming.pause(150000);
+    h.link.incoming.key("k");
+    const int64_t start = h.clock.now_ms();
+    EXPECT_EQ("k", hotkey_read(*door));  // 10:02:32
+    ASSERT_EQ(3u, woke.size()) << "one wait to each minute, one to the key";
+    EXPECT_EQ(start, woke[0]);
+    EXPECT_EQ(start + 58005, woke[1]);   // 10:01:00, just past the turn
+    EXPECT_EQ(start + 118005, woke[2]);  // 10:02:00
+    door->exit(1);
+  }));
+  EXPECT_NE(h.console.all_frames().find("TimeLeft: 59"), std::string::npos);
+  EXPECT_NE(h.console.all_frames().find("TimeLeft: 58"), std::string::npos);
+}
+
+TEST(HotkeyRead, AHalfKeyKeepsTheWaitsShort) {
+  Harness h;
+  auto door = remote_door(h);
+  std::vector<int64_t> woke;
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
-    h.link.incoming.pause(60000);
-    h.link.incoming.key("k");
-    const int waits = h.clock.waits;
-    EXPECT_EQ("k", hotkey_read(*door));
-    EXPECT_NEAR(60, h.clock.waits - waits, 1);
+    h.clock.on_wait = [&] { woke.push_back(h.clock.now_ms()); };
+    // A lone ESC, and the caller's next key some seconds later: the ESC
+    // ends as it stands after a quiet second, so the key is a key.
+    h.link.incoming.pause(1);
+    h.link.incoming.key("\x1b");
+    h.link.incoming.pause(5000);
+    h.link.incoming.key("q");
+    EXPECT_EQ("q", hotkey_read(*door));
+    ASSERT_GE(woke.size(), 3u);
+    EXPECT_LE(woke[2] - woke[1], 1000) << "a short wait while the key was half in";
     door->exit(1);
   }));
 }

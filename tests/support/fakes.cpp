@@ -67,11 +67,24 @@ void FakeClock::sleep_ms(int ms) {
 void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
   if (on_wait) on_wait();
   ++waits;
-  now_ms_ += timeout_ms;
+  int64_t until = now_ms_ + timeout_ms;
+  for (const auto& due : wakers) {
+    const int64_t at = due();
+    if (at >= 0 && at < until) until = at < now_ms_ ? now_ms_ : at;
+  }
+  now_ms_ = until;
 }
 
 void Script::keys(std::string_view ks) {
   for (char c : ks) items_.push_back(std::string(1, c));
+}
+
+int64_t Script::next_due() const {
+  if (items_.empty()) return -1;
+  if (const auto* p = std::get_if<Pause>(&items_.front())) {
+    return pause_until_ >= 0 ? pause_until_ : clock_.now_ms() + p->ms;
+  }
+  return clock_.now_ms();
 }
 
 bool Script::has_due() {

@@ -21,7 +21,8 @@
 namespace testing_support {
 
 // Starts on 12-21-2026 at 10:00:00 unless told otherwise. Sleeping and
-// waiting advance it; nothing waits for real.
+// waiting advance it; nothing waits for real. A wait for input ends, as a
+// real one does, when scripted input is due: the scripts say when.
 class FakeClock final : public igm::Clock {
  public:
   FakeClock();
@@ -38,6 +39,8 @@ class FakeClock final : public igm::Clock {
   int waits = 0;                  // wait_readable calls
   // Called as each sleep or wait begins, before the clock moves.
   std::function<void()> on_wait;
+  // Each tells when its next input is due (the clock's ms), or -1.
+  std::vector<std::function<int64_t()>> wakers;
 
  private:
   int64_t now_ms_ = 0;
@@ -57,6 +60,8 @@ using ScriptItem = std::variant<std::string, Pause>;
 class Script {
  public:
   explicit Script(FakeClock& clock) : clock_(clock) {}
+  // When the next item is due (the clock's ms), or -1 when none is left.
+  int64_t next_due() const;
   void key(std::string k) { items_.push_back(std::move(k)); }
   void keys(std::string_view ks);  // one key per character
   void pause(int ms) { items_.push_back(Pause{ms}); }
@@ -73,7 +78,9 @@ class Script {
 
 class ScriptedConsole final : public igm::Console {
  public:
-  explicit ScriptedConsole(FakeClock& clock) : script(clock) {}
+  explicit ScriptedConsole(FakeClock& clock) : script(clock) {
+    clock.wakers.push_back([this] { return script.next_due(); });
+  }
   void present(const igm::Screen& screen) override;
   int input_fd() const override { return -1; }
   std::string read_key() override { return script.next(); }
@@ -93,7 +100,13 @@ class ScriptedConsole final : public igm::Console {
 
 class FakeLink final : public igm::Link {
  public:
-  explicit FakeLink(FakeClock& clock) : incoming(clock) {}
+  explicit FakeLink(FakeClock& clock) : incoming(clock) {
+    clock.wakers.push_back([this, &clock]() -> int64_t {
+      // A carrier that drops when the script ends wakes the wait then.
+      if (!lost && drop_carrier_when_script_ends && incoming.empty()) return clock.now_ms();
+      return incoming.next_due();
+    });
+  }
   bool open(const igm::LinkOpen& how, int& irq, std::string& error) override;
   void set_carrier_watch(int mode) override { watch = mode; }
   bool byte_waiting() override;
