@@ -11,9 +11,10 @@
 namespace igm {
 namespace {
 
-// Output gathers up to this much before it goes to the caller: one write
-// of a few KiB costs the line what a single byte does.
-constexpr size_t kGatherLimit = 16 * 1024;
+// Past kGatherLimit the door hands the line what the line takes at once
+// and goes on with its work while the line drains; it waits for the line
+// only when the backlog reaches this, or at its next wait.
+constexpr size_t kBacklogLimit = 256 * 1024;
 
 std::vector<std::string> read_lines(DosFile& f, size_t count) {
   std::vector<std::string> lines;
@@ -78,7 +79,19 @@ void Door::send(std::string_view bytes) {
   } else {
     outgoing_ += caller_bytes(caller_terminal.charset, bytes);
   }
-  if (outgoing_.size() >= kGatherLimit) flush_output();
+  if (outgoing_.size() < next_try_) return;
+  if (link_open_ && !settings.local_mode) {
+    outgoing_.erase(0, link_->send_ready(outgoing_));
+  } else {
+    outgoing_.clear();
+  }
+  // A full line is tried again only once as much again has gathered.
+  next_try_ = outgoing_.size() + kGatherLimit;
+  if (outgoing_.size() >= kBacklogLimit) {
+    flush_output();
+  } else {
+    check_carrier();
+  }
 }
 
 void Door::flush_output() {
@@ -87,6 +100,7 @@ void Door::flush_output() {
 }
 
 void Door::send_queued() {
+  next_try_ = kGatherLimit;
   if (outgoing_.empty()) return;
   if (link_open_ && !settings.local_mode) link_->send(outgoing_);
   outgoing_.clear();

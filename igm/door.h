@@ -164,7 +164,11 @@ class Door {
   bool node_file_read_ = false;
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
+  // Output gathers up to this much before it goes to the caller: one write
+  // of a few KiB costs the line what a single byte does.
+  static constexpr size_t kGatherLimit = 16 * 1024;
   std::string outgoing_;  // queued for the caller, already in its character set
+  size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
   bool in_fatal_stop_ = false;
   bool stopping_ = false;  // a fatal stop is under way: it needs no second one

@@ -32,6 +32,9 @@ class SerialLink : public Link {
   void send(std::string_view bytes) override {
     if (backend_) backend_->send(bytes);
   }
+  size_t send_ready(std::string_view bytes) override {
+    return backend_ ? backend_->send_ready(bytes) : bytes.size();
+  }
   void dtr(int level) override {
     if (backend_) backend_->dtr(level);
   }

@@ -129,6 +129,12 @@ class UartLink : public Link {
     io_.send(bytes);
   }
 
+  size_t send_ready(std::string_view bytes) override {
+    if (fd_ < 0) return bytes.size();
+    check_carrier();
+    return io_.send_ready(bytes);
+  }
+
   void dtr(int level) override {
     if (fd_ < 0) return;
     if (modem_lines_) {
