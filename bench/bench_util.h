@@ -32,10 +32,9 @@ inline double now_ms() {
 // "voluntary_ctxt_switches"), or -1.
 inline long proc_counter(pid_t pid, const std::string& file, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string key;
-  long value = 0;
-  while (in >> key >> value) {
-    if (key == name + ":") return value;
+  const std::string key = name + ":";
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
   }
   return -1;
 }

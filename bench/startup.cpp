@@ -28,8 +28,12 @@ struct LowerCaseInstall : e2e::Installation {
   }
 };
 
-// Milliseconds from fork to the first byte on the line, or -1.
-double first_byte_ms(const std::string& binary) {
+struct FirstByte {
+  double ms = -1;      // from fork to the first byte on the line
+  double cpu_ms = -1;  // the program's own CPU time until then
+};
+
+FirstByte first_byte(const std::string& binary) {
   LowerCaseInstall install;
   bench::Line line;
   e2e::Door door;
@@ -39,14 +43,17 @@ double first_byte_ms(const std::string& binary) {
                 e2e::door_environment(install, {"ZOZORI_COM1=" + line.name}), null_fd, null_fd,
                 null_fd);
   ::close(null_fd);
-  double first = -1;
-  while (first < 0 && bench::now_ms() - start < 10000 && !line.closed) {
+  FirstByte got;
+  while (got.ms < 0 && bench::now_ms() - start < 10000 && !line.closed) {
     line.pump(100);
-    if (!line.seen.empty()) first = bench::now_ms();
+    if (!line.seen.empty()) {
+      got.ms = bench::now_ms() - start;
+      got.cpu_ms = door.cpu_seconds_so_far() * 1000;
+    }
   }
   kill(door.pid, SIGHUP);
   door.wait(10000);
-  return first < 0 ? -1 : first - start;
+  return got;
 }
 
 }  // namespace
@@ -59,20 +66,28 @@ int main(int argc, char** argv) {
   const std::string baseline = argc > 3 ? bench::absolute(argv[3]) : "";
   const std::string c_door = bench::absolute((here / "c_door").string());
 
-  std::vector<double> door, old_door, c;
+  struct Figures {
+    std::vector<double> wall, cpu;
+    void add(const FirstByte& f, double wait_ms) {
+      wall.push_back(f.ms - wait_ms);
+      cpu.push_back(f.cpu_ms);
+    }
+  } door, old_door, c;
   for (int r = 0; r < runs; ++r) {
-    door.push_back(first_byte_ms(binary) - kCreditWaitMs);
-    c.push_back(first_byte_ms(c_door));
-    if (!baseline.empty()) old_door.push_back(first_byte_ms(baseline) - kCreditWaitMs);
+    door.add(first_byte(binary), kCreditWaitMs);
+    c.add(first_byte(c_door), 0);
+    if (!baseline.empty()) old_door.add(first_byte(baseline), kCreditWaitMs);
   }
-  const double cm = bench::median(c);
+  const double cw = bench::median(c.wall), cc = bench::median(c.cpu);
   std::printf("start-up to the first byte on the line, median of %d runs\n", runs);
-  std::printf("%-40s %7.2f ms\n", "C door (bench/c_door.c)", cm);
-  std::printf("%-40s %7.2f ms  %5.2f x the C door (less the 1 s credit wait)\n", "door", bench::median(door),
-              bench::median(door) / cm);
-  if (!baseline.empty()) {
-    std::printf("%-40s %7.2f ms  %5.2f x the C door (less the 1 s credit wait)\n", "baseline door",
-                bench::median(old_door), bench::median(old_door) / cm);
-  }
+  std::printf("%-36s %s\n", "", "wall (less the 1 s credit wait)   own CPU time until then");
+  auto row = [&](const char* name, const Figures& f) {
+    const double w = bench::median(f.wall), u = bench::median(f.cpu);
+    std::printf("%-36s %7.2f ms  %5.2f x C door      %7.2f ms  %5.2f x C door\n", name, w, w / cw,
+                u, u / cc);
+  };
+  row("C door (bench/c_door.c)", c);
+  row("door", door);
+  if (!baseline.empty()) row("baseline door", old_door);
   return 0;
 }

@@ -169,6 +169,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     in_ = std::move(other.in_);
     in_pos_ = other.in_pos_;
     in_eof_ = other.in_eof_;
+    chunk_ = std::move(other.chunk_);
     out_ = std::move(other.out_);
     other.fd_ = -1;
   }
@@ -222,16 +223,17 @@ void DosFile::fill() {
     in_.erase(0, in_pos_);
     in_pos_ = 0;
   }
-  // Read straight into the buffer's tail: no second copy, no big stack.
-  const size_t kept = in_.size();
-  in_.resize(kept + kChunk);
-  const ssize_t n = fs_->read(fd_, in_.data() + kept, kChunk);
-  in_.resize(kept + (n > 0 ? static_cast<size_t>(n) : 0));
+  // Read into a buffer of the file's own, made once and never cleared: a
+  // small file costs only its bytes, and the stack stays small.
+  if (!chunk_) chunk_.reset(new char[kChunk]);
+  const ssize_t n = fs_->read(fd_, chunk_.get(), kChunk);
   if (n < 0) fail(static_cast<int>(n));
   if (n == 0) {
     in_eof_ = true;
     return;
   }
+  const size_t kept = in_.size();
+  in_.append(chunk_.get(), static_cast<size_t>(n));
   // Text files of the DOS world end at a Ctrl-Z. Only the new bytes can
   // hold one: an earlier one would have ended the file already.
   const void* ctrl_z = std::memchr(in_.data() + kept, '\x1a', static_cast<size_t>(n));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -112,6 +113,7 @@ class DosFile {
   std::string in_;
   size_t in_pos_ = 0;
   bool in_eof_ = false;
+  std::unique_ptr<char[]> chunk_;  // what one read brings
   std::string out_;
 };
 
