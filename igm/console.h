@@ -30,6 +30,14 @@ class Console {
   // UTF-8 character) arrives whole as those bytes, never as keys of its own.
   virtual std::string read_key() = 0;
 
+  // True while a key is only partly in (the start of an escape sequence):
+  // the rest, if it comes, comes at once, so a wait for keys is kept short.
+  virtual bool key_pending() const { return false; }
+
+  // True while the display has not taken all that it was sent: a wait is
+  // kept short, so that it catches up soon after it reads again.
+  virtual bool behind() const { return false; }
+
   // A short tone; never waits for it.
   virtual void tone(int hertz, int ticks) = 0;
 

@@ -200,6 +200,10 @@ class TerminalConsole final : public Console {
     return key;
   }
 
+  bool key_pending() const override { return keys_.partial(); }
+
+  bool behind() const override { return live_ && !dropped_ && !hung_up_ && !backlog_.empty(); }
+
   void tone(int, int) override {
     if (backlog_.size() < kTerminalBacklogLimit) send("\a");
   }
@@ -276,6 +280,12 @@ class TerminalConsole final : public Console {
     }
     int at_row = -1, at_column = -1;  // where the terminal's cursor is, if known
     for (int r = 1; r <= Screen::kRows; ++r) {
+      // Most rows have not changed since the last present: one compare
+      // of the row, not one of each cell.
+      const Cell* row_now = &screen.cell(r, 1);
+      const Cell* row_shown = &shown_[static_cast<std::size_t>((r - 1) * Screen::kColumns)];
+      static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+      if (!full && std::memcmp(row_now, row_shown, sizeof(Cell) * Screen::kColumns) == 0) continue;
       for (int c = 1; c <= Screen::kColumns; ++c) {
         const Cell& cell = screen.cell(r, c);
         Cell& shown = shown_[static_cast<std::size_t>((r - 1) * Screen::kColumns + (c - 1))];

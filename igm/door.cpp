@@ -11,6 +11,11 @@
 namespace igm {
 namespace {
 
+// Past kGatherLimit the door hands the line what the line takes at once
+// and goes on with its work while the line drains; it waits for the line
+// only when the backlog reaches this, or at its next wait.
+constexpr size_t kBacklogLimit = 256 * 1024;
+
 std::vector<std::string> read_lines(DosFile& f, size_t count) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) lines.push_back(f.read_line());
@@ -59,24 +64,51 @@ void Door::present() {
 }
 
 void Door::sleep_ms(int ms) {
+  flush_output();
   present();
   clock().sleep_ms(ms);
 }
 
 void Door::wait_for_input(int ms) {
+  flush_output();
   present();
-  const int fds[2] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd()};
+  const int fds[3] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd(),
+                      hangup_wake_fd()};
   clock().wait_readable(fds, ms);
 }
 
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || ending) return;
   if (caller_terminal.charset == Charset::kCodePage437) {
-    link_->send(bytes);
+    outgoing_ += bytes;
   } else {
-    link_->send(caller_bytes(caller_terminal.charset, bytes));
+    outgoing_ += caller_bytes(caller_terminal.charset, bytes);
   }
+  if (outgoing_.size() < next_try_) return;
+  if (link_open_ && !settings.local_mode) {
+    outgoing_.erase(0, link_->send_ready(outgoing_));
+  } else {
+    outgoing_.clear();
+  }
+  // A full line is tried again only once as much again has gathered.
+  next_try_ = outgoing_.size() + kGatherLimit;
+  if (outgoing_.size() >= kBacklogLimit) {
+    flush_output();
+  } else {
+    check_carrier();
+  }
+}
+
+void Door::flush_output() {
+  send_queued();
   check_carrier();
+}
+
+void Door::send_queued() {
+  next_try_ = kGatherLimit;
+  if (outgoing_.empty()) return;
+  if (link_open_ && !settings.local_mode) link_->send(outgoing_);
+  outgoing_.clear();
 }
 
 void Door::emit(std::string_view bytes) {
@@ -85,7 +117,7 @@ void Door::emit(std::string_view bytes) {
 }
 
 void Door::check_carrier() {
-  if (ending || in_fatal_stop_) return;
+  if (ending || in_fatal_stop_ || stopping_) return;
   if (const int sig = stop_signal(); sig != 0) {
     fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...", 1);
   }
@@ -376,6 +408,9 @@ bool Door::stopped_on(std::string_view host_path) const {
 
 void Door::exit(int save, int status) {
   if (in_save_) throw SaveStopped{};
+  // What the caller was shown last goes out before anything is written:
+  // a line that fails here is a lost carrier, as it was for every print.
+  if (!ending) flush_output();
   const bool first = !ending;
   ending = true;
   // A stop during start-up (a hang-up while a file is waited for) has no
@@ -459,6 +494,12 @@ void fatal_stop(Door& door, std::string_view message, int save) {
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);
+  // The caller sees what was printed before the stop (its "Program ERROR"
+  // or time-out text) at once. A line that fails now changes nothing: the
+  // stop is under way, and every wait and the exit in it leave the carrier
+  // alone.
+  door.stopping_ = true;
+  door.send_queued();
   if (!door.in_fatal_stop_) {
     door.in_fatal_stop_ = true;
     log_error(door, message);

@@ -137,12 +137,18 @@ class Door {
   void present();
   // Waits, the screen shown first.
   void sleep_ms(int ms);
-  // Waits for a local key or a byte from the caller, at most `ms`.
+  // Waits for a local key or a byte from the caller (or a hang-up), at
+  // most `ms`.
   void wait_for_input(int ms);
 
-  // Sends CP437 text to the caller in the caller's character set (dropped
-  // in local mode), then acts on a lost carrier.
+  // Queues CP437 text for the caller in the caller's character set
+  // (dropped in local mode). What is queued goes out in whole pieces: when
+  // a few KiB have gathered, before every wait (so the caller always sees
+  // everything printed before it) and at exit.
   void send(std::string_view bytes);
+  // Sends what is queued, then acts on a lost carrier: a send that fails
+  // ends the run at once.
+  void flush_output();
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
   // Runs the carrier-lost handler when the line has gone, or when a stop
@@ -172,6 +178,7 @@ class Door {
   void write_node_file();
   void run_save(const std::function<void()>& save, int& status);
   void choose_console(bool early);
+  void send_queued();
 
   Platform platform_;
   std::string command_tail_;
@@ -183,8 +190,14 @@ class Door {
   bool record_trusted_ = false;  // read and matched with the node file
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
+  // Output gathers up to this much before it goes to the caller: one write
+  // of a few KiB costs the line what a single byte does.
+  static constexpr size_t kGatherLimit = 16 * 1024;
+  std::string outgoing_;  // queued for the caller, already in its character set
+  size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
   bool in_fatal_stop_ = false;
+  bool stopping_ = false;  // a fatal stop is under way: it needs no second one
   std::function<void()> save_hook_;
   bool in_save_ = false;
   bool open_ = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "igm/errors.h"
@@ -175,7 +176,37 @@ int dos_error_from_errno(int neg_errno) {
   }
 }
 
+std::string DosPaths::find_entry(const std::string& dir, const std::string& name,
+                                 struct stat* st) const {
+  // Most names are spelled as they are on disk, or in one case throughout
+  // (the kit upper-cases the command line): a stat each, no listing.
+  std::string tried[3] = {name, name, name};
+  for (char& c : tried[1]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : tried[2]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 && (tried[k] == name || (k == 2 && tried[2] == tried[1]))) continue;
+    if (fs_.stat(join(dir, tried[k]), st) == 0) return tried[k];
+  }
+  std::vector<std::string> names;
+  if (fs_.list(dir.empty() ? "." : dir, names) != 0) return {};
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    if (same_name(n, name) && fs_.stat(join(dir, n), st) == 0) return n;
+  }
+  return {};
+}
+
 std::string DosPaths::resolve(std::string_view dos_path) const {
+  if (!last_dos_.empty() && dos_path == last_dos_) {
+    last_dos_.clear();
+    return std::move(last_host_);
+  }
+  struct stat st {};
+  return resolve(dos_path, &st, nullptr);
+}
+
+std::string DosPaths::resolve(std::string_view dos_path, struct stat* st, bool* found) const {
+  last_dos_.clear();
   std::string p(dos_path);
   std::replace(p.begin(), p.end(), '\\', '/');
 
@@ -189,8 +220,11 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
   } else if (!p.empty() && p[0] == '/') {
     cur = "/";
   }
+  // Relative names depend on the current directory, which changes.
+  const bool absolute = !cur.empty();
 
   bool missing = false;
+  bool known = false;  // what `cur` names was found (and `st` describes it)
   size_t start = 0;
   while (start <= p.size()) {
     size_t end = p.find('/', start);
@@ -200,34 +234,43 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
     if (comp.empty() || comp == ".") continue;
     if (missing || comp == "..") {
       cur = join(cur, comp);
+      known = false;
       continue;
     }
-    const std::string exact = join(cur, comp);
-    struct stat st {};
-    if (fs_.stat(exact, &st) == 0) {
-      cur = exact;
-      continue;
-    }
-    std::vector<std::string> names;
-    if (fs_.list(cur.empty() ? "." : cur, names) == 0) {
-      std::sort(names.begin(), names.end());
-      auto it = std::find_if(names.begin(), names.end(),
-                             [&](const std::string& n) { return same_name(n, comp); });
-      if (it != names.end()) {
-        cur = join(cur, *it);
+    std::string key;
+    if (absolute) {
+      key = cur + '/';
+      for (char c : comp) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (const auto it = directories_.find(key); it != directories_.end()) {
+        cur = it->second;
+        known = false;  // a directory, its status not taken
         continue;
       }
     }
-    missing = true;
-    cur = exact;
+    const std::string name = find_entry(cur, comp, st);
+    if (name.empty()) {
+      missing = true;
+      known = false;
+      cur = join(cur, comp);
+      continue;
+    }
+    cur = join(cur, name);
+    known = true;
+    if (absolute && S_ISDIR(st->st_mode)) directories_.emplace(std::move(key), cur);
   }
   if (cur.empty()) cur = ".";
+  if (found != nullptr) *found = known || (!missing && fs_.stat(cur, st) == 0);
   return cur;
 }
 
 bool DosPaths::file_exists(std::string_view dos_path) const {
   struct stat st {};
-  return fs_.stat(resolve(dos_path), &st) == 0 && S_ISREG(st.st_mode);
+  bool found = false;
+  std::string host = resolve(dos_path, &st, &found);
+  if (!found || !S_ISREG(st.st_mode)) return false;
+  last_dos_ = dos_path;
+  last_host_ = std::move(host);
+  return true;
 }
 
 std::string DosPaths::missing_drive_setting(std::string_view dos_path) const {
@@ -249,6 +292,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     in_ = std::move(other.in_);
     in_pos_ = other.in_pos_;
     in_eof_ = other.in_eof_;
+    chunk_ = std::move(other.chunk_);
     out_ = std::move(other.out_);
     other.fd_ = -1;
   }
@@ -305,18 +349,22 @@ void DosFile::fill() {
     in_.erase(0, in_pos_);
     in_pos_ = 0;
   }
-  char buf[kChunk];
-  const ssize_t n = fs_->read(fd_, buf, sizeof buf);
+  // Read into a buffer of the file's own, made once and never cleared: a
+  // small file costs only its bytes, and the stack stays small.
+  if (!chunk_) chunk_.reset(new char[kChunk]);
+  const ssize_t n = fs_->read(fd_, chunk_.get(), kChunk);
   if (n < 0) fail(static_cast<int>(n));
   if (n == 0) {
     in_eof_ = true;
     return;
   }
-  in_.append(buf, static_cast<size_t>(n));
-  // Text files of the DOS world end at a Ctrl-Z.
-  const size_t ctrl_z = in_.find('\x1a');
-  if (ctrl_z != std::string::npos) {
-    in_.resize(ctrl_z);
+  const size_t kept = in_.size();
+  in_.append(chunk_.get(), static_cast<size_t>(n));
+  // Text files of the DOS world end at a Ctrl-Z. Only the new bytes can
+  // hold one: an earlier one would have ended the file already.
+  const void* ctrl_z = std::memchr(in_.data() + kept, '\x1a', static_cast<size_t>(n));
+  if (ctrl_z != nullptr) {
+    in_.resize(static_cast<size_t>(static_cast<const char*>(ctrl_z) - in_.data()));
     in_eof_ = true;
   }
 }
@@ -326,16 +374,32 @@ bool DosFile::at_end() {
   return in_pos_ >= in_.size();
 }
 
+// Where the line that starts at `from` ends: its first CR or LF, or the
+// end of the buffer. Two searches a line, not one a byte.
+size_t DosFile::line_stop(size_t from) const {
+  const char* begin = in_.data() + from;
+  const size_t left = in_.size() - from;
+  const void* lf = std::memchr(begin, '\n', left);
+  const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - begin)
+                                         : left;
+  const void* cr = std::memchr(begin, '\r', before_lf);
+  return from + (cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - begin)
+                               : before_lf);
+}
+
 std::string DosFile::read_line() {
   if (at_end()) throw RuntimeError(kInputPastEnd, path_);
+  size_t scanned = 0;  // bytes of this line already known to hold no line end
   while (true) {
-    const size_t stop = in_.find_first_of("\r\n", in_pos_);
-    if (stop == std::string::npos || (in_[stop] == '\r' && stop + 1 == in_.size())) {
+    const size_t stop = line_stop(in_pos_ + scanned);
+    // A CR as the last byte read may be the first half of a CR LF.
+    if (stop == in_.size() || (in_[stop] == '\r' && stop + 1 == in_.size())) {
       if (!in_eof_) {
+        scanned = stop - in_pos_;
         fill();
         continue;
       }
-      if (stop == std::string::npos) {
+      if (stop == in_.size()) {
         std::string line = in_.substr(in_pos_);
         in_pos_ = in_.size();
         return line;

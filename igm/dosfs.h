@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "igm/environment.h"
 #include "igm/fs.h"
@@ -39,13 +41,15 @@ enum class OpenMode : int {
   kExistingRandom = 6,
 };
 
-// Turns DOS-style names into host paths.
+// Turns DOS-style names into host paths. Directories are looked up once
+// a run: the installation's directories do not move while a door runs.
 class DosPaths {
  public:
   DosPaths(FileSystem& fs, const Environment& env) : fs_(fs), env_(env) {}
 
   // The host path of `dos_path`. Each existing component is found by its
-  // exact name, else by a case-insensitive match; the first missing
+  // exact name, else by its spelling in capitals, else in lower case, else
+  // by a case-insensitive match in its directory; the first missing
   // component and everything after it keep the spelling given. A drive
   // without a mapping yields a path that does not exist.
   std::string resolve(std::string_view dos_path) const;
@@ -59,8 +63,21 @@ class DosPaths {
   std::string missing_drive_setting(std::string_view dos_path) const;
 
  private:
+  // Resolves as above. With `found`, also tells whether the path names
+  // something, and `st` gets its status.
+  std::string resolve(std::string_view dos_path, struct stat* st, bool* found) const;
+  // The name in `dir` that `name` stands for, "" when there is none.
+  std::string find_entry(const std::string& dir, const std::string& name, struct stat* st) const;
+
   FileSystem& fs_;
   const Environment& env_;
+  // Directories found so far: an absolute host directory and a component
+  // in capitals, to the host path of the directory the component names.
+  mutable std::unordered_map<std::string, std::string> directories_;
+  // The last name found, for the one resolve that comes next: a file is
+  // tested for and then opened, and the second look finds what the first
+  // did.
+  mutable std::string last_dos_, last_host_;
 };
 
 // An open file. Failures throw RuntimeError with the DOS number.
@@ -102,6 +119,7 @@ class DosFile {
 
  private:
   void fill();
+  size_t line_stop(size_t from) const;
   void fail(int neg_errno);
 
   FileSystem* fs_ = nullptr;
@@ -111,6 +129,7 @@ class DosFile {
   std::string in_;
   size_t in_pos_ = 0;
   bool in_eof_ = false;
+  std::unique_ptr<char[]> chunk_;  // what one read brings
   std::string out_;
 };
 

@@ -98,6 +98,24 @@ uint8_t LineIo::read_byte() {
   return static_cast<uint8_t>(buffer_[next_++]);
 }
 
+size_t LineIo::send_ready(std::string_view bytes) {
+  if (out_fd_ < 0) return bytes.size();
+  size_t done = 0;
+  while (done < bytes.size() && !dead()) {
+    const ssize_t put = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return done;
+    } else {
+      dead_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
+    }
+  }
+  return dead() ? bytes.size() : done;
+}
+
 void LineIo::send(std::string_view bytes) {
   if (out_fd_ < 0) return;
   const auto timeout = std::chrono::milliseconds(send_timeout_ms_);

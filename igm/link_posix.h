@@ -39,6 +39,9 @@ class LineIo {
   // the line fails or makes no progress for the send time-out. Dropped at
   // once on a dead line.
   void send(std::string_view bytes);
+  // Writes what the line takes now; returns how much that was, or the
+  // whole size once the line is dead.
+  size_t send_ready(std::string_view bytes);
 
   void mark_dead() { dead_ = true; }
   bool dead() const;

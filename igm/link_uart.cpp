@@ -129,6 +129,12 @@ class UartLink : public Link {
     io_.send(bytes);
   }
 
+  size_t send_ready(std::string_view bytes) override {
+    if (fd_ < 0) return bytes.size();
+    check_carrier();
+    return io_.send_ready(bytes);
+  }
+
   void dtr(int level) override {
     if (fd_ < 0) return;
     if (modem_lines_) {
@@ -158,6 +164,10 @@ class UartLink : public Link {
   bool carrier_lost() const override { return watched_ && io_.dead(); }
 
   int input_fd() const override { return fd_ < 0 || let_go_ ? -1 : fd_; }
+
+  // CLOCAL keeps the driver from hanging the line up when DCD drops, so
+  // nothing but TIOCMGET tells.
+  bool carrier_needs_asking() const override { return fd_ >= 0 && modem_lines_ && !io_.dead(); }
 
  private:
   bool fail_open() {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -62,6 +63,9 @@ std::unique_ptr<Console> choose(const Environment& env, ConsoleRequest& r) {
 
 Platform system_platform() {
   static SystemClock clock;
+  // A one-second wait is a second: the kernel's default slack would add
+  // up to 50 microseconds to every sleep, and a door's waits are few.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   Platform p;
   p.clock = &clock;
   p.fs = &posix_file_system();

@@ -37,6 +37,11 @@ int stop_signal();
 // A signal's name as the log gives it: "SIGTERM".
 std::string_view signal_name(int sig);
 
+// A descriptor that turns readable when a hang-up or stop signal arrives, for a wait
+// to include: a wait that began just after the flag was looked at still
+// ends at once. -1 before the handlers are installed.
+int hangup_wake_fd();
+
 // Tests only: forgets every signal that came.
 void reset_hangup_flag();
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "igm/errors.h"
 #include "tests/support/fakes.h"
@@ -95,6 +96,48 @@ TEST_F(DosTree, ExactNameWinsOverOtherSpellings) {
   EXPECT_EQ(paths.resolve("C:\\Lord\\player.dat"), root + "/Lord/player.dat");
 }
 
+TEST_F(DosTree, EachDirectoryIsLookedUpOnceARun) {
+  write("Lord/INFO.1", "node");
+  write("Lord/NODE1.DAT", "port");
+  // "Lord" is in neither capitals nor lower case: its directory is listed.
+  EXPECT_EQ(paths.resolve("C:\\LORD\\PLAYER.DAT"), root + "/Lord/player.dat");
+  EXPECT_EQ(files.lists, 1);
+  const int stats = files.stats;
+  EXPECT_EQ(paths.resolve("C:\\LORD\\INFO.1"), root + "/Lord/INFO.1");
+  EXPECT_EQ(paths.resolve("c:/lord/node1.dat"), root + "/Lord/NODE1.DAT");
+  EXPECT_EQ(paths.resolve("C:\\LORD\\SUBDIR\\X.TXT"), root + "/Lord/SubDir/X.TXT");
+  EXPECT_EQ(files.lists, 3) << "SubDir once, and the missing X.TXT";
+  EXPECT_EQ(paths.resolve("C:\\LORD\\SUBDIR\\Y.TXT"), root + "/Lord/SubDir/Y.TXT");
+  EXPECT_EQ(files.lists, 4) << "only the missing name";
+  // INFO.1 in one stat, node1.dat in two (then its capitals); SUBDIR in
+  // two (its lower case too) and one for what its listing found; X.TXT and
+  // Y.TXT in two each before their listing.
+  EXPECT_EQ(files.stats - stats, 1 + 2 + 3 + 2 + 2);
+}
+
+TEST_F(DosTree, FilesAreLookedForAfreshEachTime) {
+  EXPECT_EQ(paths.resolve("C:\\LORD\\NEW.TXT"), root + "/Lord/NEW.TXT");
+  write("Lord/new.txt", "made by another node");
+  EXPECT_EQ(paths.resolve("C:\\LORD\\NEW.TXT"), root + "/Lord/new.txt");
+  fs::remove(root + "/Lord/new.txt");
+  write("Lord/New.Txt", "and again");
+  EXPECT_EQ(paths.resolve("C:\\LORD\\NEW.TXT"), root + "/Lord/New.Txt");
+}
+
+TEST_F(DosTree, AFileTestedForOpensWithoutASecondLook) {
+  ASSERT_TRUE(paths.file_exists("C:\\LORD\\PLAYER.DAT"));
+  const int stats = files.stats;
+  EXPECT_EQ(paths.resolve("C:\\LORD\\PLAYER.DAT"), root + "/Lord/player.dat");
+  EXPECT_EQ(files.stats, stats);
+  // Only the very next look is spared: later ones see the file as it is.
+  fs::rename(root + "/Lord/player.dat", root + "/Lord/PLAYER.DAT");
+  EXPECT_EQ(paths.resolve("C:\\LORD\\PLAYER.DAT"), root + "/Lord/PLAYER.DAT");
+  ASSERT_TRUE(paths.file_exists("C:\\LORD\\PLAYER.DAT"));
+  EXPECT_EQ(paths.resolve("C:\\LORD\\INFO.1"), root + "/Lord/INFO.1");
+  fs::rename(root + "/Lord/PLAYER.DAT", root + "/Lord/Player.Dat");
+  EXPECT_EQ(paths.resolve("C:\\LORD\\PLAYER.DAT"), root + "/Lord/Player.Dat");
+}
+
 TEST_F(DosTree, RelativeNamesResolveInTheCurrentDirectory) {
   const std::string saved = fs::current_path();
   fs::current_path(root + "/Lord");
@@ -142,13 +185,26 @@ TEST_F(DosTree, TextLinesEndAtCrLfCrOrLfAndAtCtrlZ) {
 }
 
 TEST_F(DosTree, LineEndSplitAcrossReadsIsOneLineEnd) {
-  // The CR LF straddles the kit's 64 KiB read.
+  // The line end straddles the kit's 64 KiB read, or a CR ends that read.
   const std::string first(65535, 'a');
-  write("Lord/big.txt", first + "\r\nsecond\r\n");
-  DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\BIG.TXT"), OpenMode::kInput);
-  EXPECT_EQ(f.read_line(), first);
-  EXPECT_EQ(f.read_line(), "second");
-  EXPECT_TRUE(f.at_end());
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF across the read", first + "\r\nsecond\r\n", {first, "second"}},
+      {"a CR alone at the read's end", first + "\rsecond", {first, "second"}},
+      {"a CR alone at the file's end", first + "\r", {first}},
+      {"no line end at all", first + "b", {first + "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("Lord/big.txt", c.contents);
+    DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\BIG.TXT"), OpenMode::kInput);
+    for (const std::string& want : c.lines) EXPECT_EQ(f.read_line(), want);
+    EXPECT_TRUE(f.at_end());
+  }
 }
 
 TEST_F(DosTree, EmptyFileHasNoLine) {

@@ -371,7 +371,7 @@ class RemoteDoor : public OpenDoor {
 TEST_F(RemoteDoor, ProgramErrorReachesTheCallerAsANotice) {
   ASSERT_FALSE(door->settings.local_mode);
   ASSERT_EQ(h.link.opens, 1);
-  h.link.sent.clear();
+  h.forget_sent(*door);
   EXPECT_EQ(run([&] { igm::error_trap(*door, 5); }), igm::kExitFatal);
   EXPECT_NE(h.link.sent.find(kNotify), std::string::npos);
   EXPECT_EQ(h.link.sent.find("Program error #5"), std::string::npos);

@@ -59,18 +59,33 @@ igm::LocalTime FakeClock::now() {
 }
 
 void FakeClock::sleep_ms(int ms) {
+  if (on_wait) on_wait();
   sleeps.push_back(ms);
   slept_ms += ms;
   now_ms_ += ms;
 }
 
 void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
+  if (on_wait) on_wait();
   ++waits;
-  now_ms_ += timeout_ms;
+  int64_t until = now_ms_ + timeout_ms;
+  for (const auto& due : wakers) {
+    const int64_t at = due();
+    if (at >= 0 && at < until) until = at < now_ms_ ? now_ms_ : at;
+  }
+  now_ms_ = until;
 }
 
 void Script::keys(std::string_view ks) {
   for (char c : ks) items_.push_back(std::string(1, c));
+}
+
+int64_t Script::next_due() const {
+  if (items_.empty()) return -1;
+  if (const auto* p = std::get_if<Pause>(&items_.front())) {
+    return pause_until_ >= 0 ? pause_until_ : clock_.now_ms() + p->ms;
+  }
+  return clock_.now_ms();
 }
 
 bool Script::has_due() {
@@ -137,10 +152,15 @@ uint8_t FakeLink::read_byte() {
 }
 
 void FakeLink::send(std::string_view bytes) {
+  if (!bytes.empty()) ++sends;
+  if (sends_fail) lost = true;
   if (!lost) sent.append(bytes);
 }
 
-void FakeLink::dtr(int level) { dtr_calls.push_back(level); }
+void FakeLink::dtr(int level) {
+  dtr_calls.push_back(level);
+  sent_before_dtr = sent;
+}
 
 int FaultFs::check(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);
@@ -185,6 +205,7 @@ int FaultFs::fsync(int fd) {
 }
 int FaultFs::fstat(int fd, struct stat* st) { return igm::posix_file_system().fstat(fd, st); }
 int FaultFs::stat(const std::string& path, struct stat* st) {
+  ++stats;
   return igm::posix_file_system().stat(path, st);
 }
 int FaultFs::lstat(const std::string& path, struct stat* st) {
@@ -219,6 +240,7 @@ int FaultFs::chdir(const std::string& path) {
 }
 std::string FaultFs::getcwd() { return igm::posix_file_system().getcwd(); }
 int FaultFs::list(const std::string& dir, std::vector<std::string>& names) {
+  ++lists;
   return igm::posix_file_system().list(dir, names);
 }
 int FaultFs::lock(int fd, bool exclusive) {

@@ -22,7 +22,8 @@
 namespace testing_support {
 
 // Starts on 12-21-2026 at 10:00:00 unless told otherwise. Sleeping and
-// waiting advance it; nothing waits for real.
+// waiting advance it; nothing waits for real. A wait for input ends, as a
+// real one does, when scripted input is due: the scripts say when.
 class FakeClock final : public igm::Clock {
  public:
   FakeClock();
@@ -34,9 +35,13 @@ class FakeClock final : public igm::Clock {
   void advance_ms(int64_t ms) { now_ms_ += ms; }
   int64_t now_ms() const { return now_ms_; }  // since the start of 2000-01-01
 
-  int64_t slept_ms = 0;     // total of sleep_ms calls
-  std::vector<int> sleeps;  // every sleep_ms call, in order
-  int waits = 0;            // wait_readable calls
+  int64_t slept_ms = 0;           // total of sleep_ms calls
+  std::vector<int> sleeps;        // every sleep_ms call, in order
+  int waits = 0;                  // wait_readable calls
+  // Called as each sleep or wait begins, before the clock moves.
+  std::function<void()> on_wait;
+  // Each tells when its next input is due (the clock's ms), or -1.
+  std::vector<std::function<int64_t()>> wakers;
 
  private:
   int64_t now_ms_ = 0;
@@ -56,6 +61,8 @@ using ScriptItem = std::variant<std::string, Pause>;
 class Script {
  public:
   explicit Script(FakeClock& clock) : clock_(clock) {}
+  // When the next item is due (the clock's ms), or -1 when none is left.
+  int64_t next_due() const;
   void key(std::string k) { items_.push_back(std::move(k)); }
   void keys(std::string_view ks);  // one key per character
   void pause(int ms) { items_.push_back(Pause{ms}); }
@@ -72,7 +79,9 @@ class Script {
 
 class ScriptedConsole final : public igm::Console {
  public:
-  explicit ScriptedConsole(FakeClock& clock) : script(clock) {}
+  explicit ScriptedConsole(FakeClock& clock) : script(clock) {
+    clock.wakers.push_back([this] { return script.next_due(); });
+  }
   void present(const igm::Screen& screen) override;
   int input_fd() const override { return -1; }
   std::string read_key() override { return script.next(); }
@@ -94,7 +103,13 @@ class ScriptedConsole final : public igm::Console {
 
 class FakeLink final : public igm::Link {
  public:
-  explicit FakeLink(FakeClock& clock) : incoming(clock) {}
+  explicit FakeLink(FakeClock& clock) : incoming(clock) {
+    clock.wakers.push_back([this, &clock]() -> int64_t {
+      // A carrier that drops when the script ends wakes the wait then.
+      if (!lost && drop_carrier_when_script_ends && incoming.empty()) return clock.now_ms();
+      return incoming.next_due();
+    });
+  }
   bool open(const igm::LinkOpen& how, int& irq, std::string& error) override;
   void set_carrier_watch(int mode) override { watch = mode; }
   bool byte_waiting() override;
@@ -110,12 +125,15 @@ class FakeLink final : public igm::Link {
   std::string sent;     // everything sent to the caller
   bool lost = false;
   bool drop_carrier_when_script_ends = false;
+  bool sends_fail = false;   // the line is gone: a send loses the carrier
+  int sends = 0;             // send calls with bytes
   int fossil_answer = 0x1954;
   bool open_fails = false;
   std::string open_error = "COM1 cannot be opened";
   igm::LinkOpen opened;
   int opens = 0, closes = 0, watch = 0;
   std::vector<int> dtr_calls;
+  std::string sent_before_dtr;  // what the caller had when DTR last changed
 };
 
 // The real file calls, with failures injected by a rule: given the call's
@@ -126,6 +144,7 @@ class FaultFs final : public igm::FileSystem {
   using Rule = std::function<int(const std::string& call, const std::string& path)>;
   Rule rule;
   std::vector<std::string> calls;  // "call path" of every call made
+  int stats = 0, lists = 0;        // name look-ups, not in `calls`
 
   int open(const std::string& path, int flags, mode_t mode) override;
   int close(int fd) override;

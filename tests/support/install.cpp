@@ -56,9 +56,12 @@ std::unique_ptr<igm::Door> Harness::make_door() {
   return std::make_unique<igm::Door>(std::move(p), command_tail);
 }
 
-int Harness::run(igm::Door&, const std::function<void()>& body) {
+int Harness::run(igm::Door& door, const std::function<void()>& body) {
   try {
     body();
+    // What the body printed would reach the caller at the door's next
+    // wait; the test looks at it now.
+    door.flush_output();
   } catch (const igm::DoorExitRequest& e) {
     return e.status;
   }

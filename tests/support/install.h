@@ -53,6 +53,17 @@ class Harness {
   // The door on the fakes; make it once per run.
   std::unique_ptr<igm::Door> make_door();
 
+  // What has reached the caller, the door's queued output included: the
+  // caller has it by the door's next wait. forget_sent starts afresh.
+  const std::string& sent_now(igm::Door& door) {
+    door.flush_output();
+    return link.sent;
+  }
+  void forget_sent(igm::Door& door) {
+    door.flush_output();
+    link.sent.clear();
+  }
+
   // Runs the function to the door's end; returns the exit status, or -1
   // when the function returned without the door ending.
   int run(igm::Door& door, const std::function<void()>& body);
