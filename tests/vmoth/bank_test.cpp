@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::bytes_of;
 
-// A text of the spec's form as the screen shows it: without pipe codes.
+// A text as the game writes it, shown as the screen shows it: without pipe codes.
 std::string plain(const std::string& text) {
   return std::regex_replace(text, std::regex("\\|[0-9]+\\|"), "");
 }
