@@ -1,0 +1,87 @@
+// VMOTH_PD.DAT as any bytes, with any user name: the player's daily record
+// loaded (or appended), changed, saved, and loaded again.
+//
+// The input: three parts (see split_parts): the user name (the player
+// record's 50-character field), the file, and the values to save (two
+// bytes each, little-endian).
+//
+// Checked, for a name the file can hold: what was saved loads back as it
+// was (a negative number as -1: the file's numbers are digits only), and
+// saving the same values again changes nothing.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support/check.h"
+#include "fuzz/support/fuzz_door.h"
+#include "igm/text.h"
+#include "vmoth/daily.h"
+
+namespace {
+
+// Names that the record's line can keep: no line end inside, no leading
+// blank (the name line is read trimmed, the key only at its end), not the
+// record marker itself.
+bool keepable(const std::string& user_name) {
+  if (user_name.find_first_of("\r\n") != std::string::npos) return false;
+  if (!user_name.empty() && user_name[0] == ' ') return false;
+  return igm::trim(user_name) != vmoth::kNewUserMarker;
+}
+
+std::array<int16_t*, 18> fields(vmoth::DailyRecord& d) {
+  return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
+          &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
+          &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
+          &d.bank[3],        &d.bank[4],      &d.bank[5]};
+}
+
+void set_values(vmoth::DailyRecord& d, std::string_view bytes) {
+  size_t i = 0;
+  for (int16_t* f : fields(d)) {
+    if (i + 1 >= bytes.size()) break;
+    *f = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                              (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    i += 2;
+  }
+}
+
+vmoth::DailyRecord as_read_back(vmoth::DailyRecord d) {
+  for (int16_t* f : fields(d)) {
+    if (*f < 0) *f = -1;
+  }
+  return d;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto parts = fuzzing::split_parts(data, size, 3);
+  fuzzing::FuzzDoor fd;
+  FUZZ_CHECK(fd.start());
+  igm::Door& door = fd.door();
+  door.player.user_name = igm::fixed(parts[0], 50);
+  fd.put_game_file(vmoth::kDailyFile, std::string(parts[1]));
+
+  vmoth::Visit visit(door);
+  vmoth::DailyRecord saved;
+  std::string first;
+  const int status = fd.run([&] {
+    vmoth::load_daily_record(visit);
+    set_values(visit.daily, parts[2]);
+    vmoth::save_daily_record(visit);
+    saved = as_read_back(visit.daily);
+  });
+  FUZZ_CHECK(status == -1);  // nothing here stops the visit
+  if (!keepable(door.player.user_name)) return 0;
+  first = fd.game_file(vmoth::kDailyFile);
+
+  vmoth::Visit again(door);
+  fd.run([&] {
+    vmoth::load_daily_record(again);
+    FUZZ_CHECK(again.daily == saved);
+    again.daily = visit.daily;
+    vmoth::save_daily_record(again);
+  });
+  FUZZ_CHECK(fd.game_file(vmoth::kDailyFile) == first);
+  return 0;
+}
