@@ -7,7 +7,8 @@ what the callers' terminals expect. Run it again after changing the art:
     python3 data/make_screens.py
 
 Markup in the art: {n} switches to colour n (0-15, PC order). In a .CLR file it
-becomes an ANSI colour sequence, in a .BBS file a backtick code.
+becomes an ANSI colour sequence, in a .BBS file a backtick code. {n/b} also sets
+background b (0-7), for .CLR files only.
 """
 
 import pathlib
@@ -16,7 +17,7 @@ import sys
 
 GAME = pathlib.Path(__file__).resolve().parent / "game"
 MAX_COLUMNS = 79
-MARK = re.compile(r"\{(\d+)\}")
+MARK = re.compile(r"\{(\d+)(?:/(\d+))?\}")
 
 # PC colour order 0-7 to the ANSI colour numbers.
 ANSI_OF_PC = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -25,19 +26,21 @@ BACKTICK_OF_PC = {1: "1", 2: "2", 3: "3", 4: "4", 5: "5", 6: "6", 7: "7", 8: "8"
                   10: "0", 11: "!", 12: "@", 13: "#", 14: "$", 15: "%"}
 
 
-def sgr(colour):
+def sgr(colour, background=0):
     # Always reset first: a bright colour cannot be switched off any other way.
     bright = "1;" if colour >= 8 else ""
-    return f"\x1b[0;{bright}3{ANSI_OF_PC[colour % 8]}m"
+    paper = f";4{ANSI_OF_PC[background]}" if background else ""
+    return f"\x1b[0;{bright}3{ANSI_OF_PC[colour % 8]}{paper}m"
 
 
 def to_clr(line):
-    return MARK.sub(lambda m: sgr(int(m.group(1))), line)
+    return MARK.sub(lambda m: sgr(int(m.group(1)), int(m.group(2) or 0)), line)
 
 
 def to_bbs(line):
     # A backtick in the art itself would be read as a colour code.
     assert "`" not in line, line
+    assert all(m.group(2) is None for m in MARK.finditer(line)), "no background in .BBS: " + line
     return MARK.sub(lambda m: "`" + BACKTICK_OF_PC[int(m.group(1))], line)
 
 
@@ -274,12 +277,126 @@ BOOKS = [
     r" |________|/     ",
 ]
 
+# The colour forms: pixel art in half blocks, two pixels a cell, one above
+# the other. A letter is a pixel of the colour its palette gives it, "." is
+# none. The two pixels of a cell may differ in colour only when one of them
+# can be the cell's background (0-7).
+
+def half_blocks(bitmap, palette):
+    """The bitmap's rows two at a time, as lines of half and full blocks."""
+    assert len(bitmap) % 2 == 0 and len({len(row) for row in bitmap}) == 1, bitmap
+    lines = []
+    for top_row, bottom_row in zip(bitmap[0::2], bitmap[1::2]):
+        line, current = "", None
+        for top, bottom in zip(top_row, bottom_row):
+            top, bottom = palette.get(top), palette.get(bottom)
+            if top is None and bottom is None:
+                cell, colour = " ", None
+            elif top == bottom:
+                cell, colour = "█", (top, 0)
+            elif bottom is None:
+                cell, colour = "▀", (top, 0)
+            elif top is None:
+                cell, colour = "▄", (bottom, 0)
+            elif bottom < 8:
+                cell, colour = "▀", (top, bottom)
+            else:
+                assert top < 8, f"pixels {top} over {bottom} cannot share a cell"
+                cell, colour = "▄", (bottom, top)
+            # A blank must not take on the background of the cell before it.
+            if colour is None and current is not None and current[1] != 0:
+                colour = (current[0], 0)
+            if colour is not None and colour != current:
+                line += "{%d/%d}" % colour if colour[1] else "{%d}" % colour[0]
+                current = colour
+            line += cell
+        # Nor may whatever follows the picture on its line.
+        if current is not None and current[1] != 0:
+            line += "{%d}" % current[0]
+        lines.append(line.rstrip())
+    return lines
+
+
+def three_clr(bitmap, palettes, gap):
+    """Three copies of a picture side by side, in their palettes, centred, numbered."""
+    width = len(bitmap[0])
+    indent = (80 - 3 * width - 2 * gap) // 2
+    pictures = [half_blocks(bitmap, palette) for palette in palettes]
+    lines = []
+    for row in zip(*pictures):
+        line = " " * indent
+        for i, cell in enumerate(row):
+            line += cell + " " * (width - len(visible(cell)) + (gap if i < 2 else 0))
+        lines.append(line.rstrip())
+    label = " " * indent
+    for n in (1, 2, 3):
+        pad = (width - 3) // 2
+        label += " " * pad + "{10}({13}%d{10})" % n + " " * (width - 3 - pad + gap)
+    lines.append(label.rstrip())
+    return lines
+
+
+DRAGON_PIXELS = [
+    ".......#..............",
+    "......##..........#...",
+    ".....###.........##...",
+    "....####........#####.",
+    "...#####.......##.####",
+    "..######......#######.",
+    ".#######.....###..###.",
+    "..#######...###.......",
+    "....######.###........",
+    ".....#########........",
+    "....###########.......",
+    "...#############......",
+    "..####..######.##.....",
+    ".##.....##..##..##....",
+    "##.....###..###.......",
+    "#.....................",
+]
+
+
+def coin_heap(rows, width):
+    """Rows of gold pieces seen edge-on, one more in each row down: a face over its rim."""
+    pixels = []
+    for n in range(1, rows + 1):
+        used = 4 * n - 1
+        left = (width - used) // 2
+        for mark in "Yy":
+            pixels.append(("." * left + ".".join([mark * 3] * n)).ljust(width, "."))
+    return pixels
+
+
+BOOK_PIXELS = [
+    "kkccccccccccccW.",
+    "kkccccccccccccWw",
+    "kkccYYYYYYYYccWw",
+    "kkccccccccccccWw",
+    "kkccYYYYYYYcccWw",
+    "kkccccccccccccWw",
+    "kkccccccccccccWw",
+    "kkccccccYcccccWw",
+    "kkcccccYYYccccWw",
+    "kkccccccYcccccWw",
+    "kkccccccccccccWw",
+    "kkccccccccccccWw",
+    "kkccccccccccccWw",
+    "kkccccccccccccWw",
+    "kkccccccccccccWw",
+    ".kkkkkkkkkkkkkWw",
+]
+
+DRAG_CLR = three_clr(DRAGON_PIXELS, [{"#": 10}, {"#": 12}, {"#": 11}], 5)
+THEIF_CLR = three_clr(coin_heap(5, 19), [{"Y": 14, "y": 6}] * 3, 7)
+BOOK_CLR = three_clr(BOOK_PIXELS, [{"k": 8, "W": 15, "w": 7, "Y": 14, "c": cover}
+                                   for cover in (4, 2, 1)], 8)
+
 SCREENS = {
     "MAINSCR": (MAINSCR_CLR, MAINSCR_BBS, 20),
     "CABIN": (CABIN_CLR, CABIN_BBS, 14),
-    "DRAG": (None, [to_bbs(l) for l in three(DRAGON, [2, 4, 3])], 12),
-    "THEIF": (None, [to_bbs(l) for l in three(GOLD, [14, 14, 14])], 12),
-    "BOOK": (None, [to_bbs(l) for l in three(BOOKS, [6, 5, 8])], 12),
+    "DRAG": (DRAG_CLR, [to_bbs(l) for l in three(DRAGON, [2, 4, 3])], 12),
+    "THEIF": (THEIF_CLR, [to_bbs(l) for l in three(GOLD, [14, 14, 14])], 12),
+    "BOOK": (BOOK_CLR, [to_bbs(l) for l in three(BOOKS, [6, 5, 8])], 12),
 }
 
 

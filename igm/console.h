@@ -22,7 +22,9 @@ class Console {
 
   // The next local key without waiting: "" when none waits; one character;
   // or for an extended key two characters, 0 and the scan code (F1-F4 are
-  // 59-62). Backspace arrives as BS (8).
+  // 59-62). Backspace arrives as BS (8), Enter as CR. Any other key that
+  // the terminal sends as several bytes (arrows, F5-F12, Alt and a key, a
+  // UTF-8 character) arrives whole as those bytes, never as keys of its own.
   virtual std::string read_key() = 0;
 
   // A short tone; never waits for it.

@@ -13,6 +13,7 @@
 
 #include "igm/console.h"
 #include "igm/cp437.h"
+#include "igm/keys.h"
 
 namespace igm {
 namespace {
@@ -176,22 +177,16 @@ class TerminalConsole final : public Console {
 
   std::string read_key() override {
     const bool fresh = fill();
-    if (pending_.empty()) return {};
-    const char c = pending_[0];
-    if (c == 0x7F) return take(1, "\b");
-    if (c != 0x1B) return take(1, std::string(1, c));
-    for (const FunctionKey& key : kFunctionKeys) {
-      if (pending_.starts_with(key.bytes))
-        return take(key.bytes.size(), std::string{'\0', key.scan});
+    // The rest of a key may still be on its way; give it until a call
+    // that brings nothing new. Then it is one key as it stands: a lone ESC
+    // is the Escape key, half a sequence no key of ours.
+    if (!keys_.has_key() && keys_.partial() && !fresh) keys_.flush();
+    if (!keys_.has_key()) return {};
+    std::string key = keys_.next_key();
+    for (const FunctionKey& f : kFunctionKeys) {
+      if (key == f.bytes) return std::string{'\0', f.scan};
     }
-    // The rest of a function key may still be on its way; give it until a
-    // call that brings nothing new. A lone ESC is the Escape key at once.
-    if (fresh && pending_.size() >= 2) {
-      for (const FunctionKey& key : kFunctionKeys) {
-        if (pending_.size() < key.bytes.size() && key.bytes.starts_with(pending_)) return {};
-      }
-    }
-    return take(1, "\x1b");
+    return key;
   }
 
   void tone(int, int) override { send("\a"); }
@@ -222,11 +217,6 @@ class TerminalConsole final : public Console {
     return set;
   }
 
-  std::string take(std::size_t n, std::string key) {
-    pending_.erase(0, n);
-    return key;
-  }
-
   // Reads whatever is waiting. True when new bytes arrived.
   bool fill() {
     bool got = false;
@@ -236,7 +226,7 @@ class TerminalConsole final : public Console {
       char buf[256];
       const ssize_t n = read(in_fd_, buf, sizeof buf);
       if (n > 0) {
-        pending_.append(buf, static_cast<std::size_t>(n));
+        for (ssize_t k = 0; k < n; ++k) keys_.feed(static_cast<uint8_t>(buf[k]));
         got = true;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         hung_up_ = true;  // the sysop's window is gone
@@ -266,7 +256,8 @@ class TerminalConsole final : public Console {
   bool cursor_shown_ = false;
   int cursor_row_ = 0, cursor_column_ = 0;
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
-  std::string pending_;
+  // The sysop's terminal shows UTF-8, so it types UTF-8 too.
+  KeyDecoder keys_{{.charset = Charset::kUtf8, .alt_keys = true}};
   struct sigaction old_actions_[kSignalCount] {};
   struct sigaction old_winch_ {};
 };

@@ -17,6 +17,10 @@ std::vector<std::string> read_lines(DosFile& f, size_t count) {
   return lines;
 }
 
+// Ends a stop raised inside the save hook: the exit that the hook's stop
+// asked for must not cost the player record the door is about to write.
+struct SaveHookStopped {};
+
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) {
@@ -62,7 +66,11 @@ void Door::wait_for_input(int ms) {
 
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || ending) return;
-  link_->send(bytes);
+  if (caller_terminal.charset == Charset::kCodePage437) {
+    link_->send(bytes);
+  } else {
+    link_->send(caller_bytes(caller_terminal.charset, bytes));
+  }
   check_carrier();
 }
 
@@ -93,12 +101,15 @@ void Door::choose_console(bool early) {
   std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
+  if (early || request.refusal.empty()) return;
   // A local visit on a terminal that cannot show it would only draw
   // garbage, or nothing, and wait for keys nobody sees the point of.
-  if (!early && request.local_mode && !request.refusal.empty()) {
+  if (request.local_mode) {
     sysop_sees_nothing_ = true;
     fatal_stop(*this, request.refusal + " Terminating...", 0);
   }
+  // The caller is not to lose the visit over the sysop's window.
+  log_error(*this, request.refusal + " The visit goes on without the local screen.");
 }
 
 void Door::start_up() {
@@ -124,6 +135,12 @@ void Door::start_up() {
   CommandLine command;
   with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
   if (!command.has_cp) fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  if (!command.has_node) {
+    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...", 0);
+  }
+  if (command.game_directory.empty()) {
+    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  }
   settings.game_directory = command.game_directory;
   settings.node = command.node;
   settings.handshake = command.handshake;
@@ -141,10 +158,13 @@ void Door::start_up() {
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
   settings.status_name = fixed(player.user_name, 50);
 
+  read_caller_terminal();
   choose_console(false);
   if (settings.comm_port != 0) {
     open_link();
-    ansi_probe();
+    // A BBS that settled ANSI with the caller itself may say so: a caller
+    // whose answer takes longer than the probe waits would lose colour.
+    if (caller_terminal.probe || !settings.ansi) ansi_probe();
   } else {
     settings.local_mode = true;
   }
@@ -162,6 +182,7 @@ void Door::start_up() {
 
 void Door::read_configuration() {
   const std::string name = settings.game_directory + "\\ZOZORI.DAT";
+  require_drive_mapping(name);
   if (!file_exists(*this, name)) {
     fatal_stop(*this, "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
                0);
@@ -174,10 +195,22 @@ void Door::read_configuration() {
   settings.lord_directory = directory_field(lines[0]);
   settings.log_directory = directory_field(lines[1]);
   settings.place_name = fixed(lines[2], 30);
+  require_drive_mapping(settings.lord_dir() + "PLAYER.DAT");
   if (!file_exists(*this, settings.lord_dir() + "PLAYER.DAT")) {
     fatal_stop(*this, "Invalid configuration file!!!, Terminating...", 0);
   }
   settings.configuration_read = true;
+}
+
+void Door::require_drive_mapping(const std::string& dos_path) {
+  // Without it the path only looks missing, and the usual message would
+  // send the sysop looking for a file that is there.
+  const std::string setting = paths().missing_drive_setting(dos_path);
+  if (setting.empty()) return;
+  fatal_stop(*this,
+             "Drive " + upper(dos_path.substr(0, 2)) + " of " + dos_path + " has no " + setting +
+                 " setting!!!, Terminating...",
+             0);
 }
 
 void Door::read_node_file() {
@@ -269,12 +302,27 @@ void Door::open_link() {
   link_open_ = true;
 }
 
+void Door::read_caller_terminal() {
+  std::string error;
+  if (!igm::read_caller_terminal(env(), caller_terminal, error)) {
+    fatal_stop(*this, error + "!!!, Terminating...", 0);
+  }
+  caller_keys.set_charset(caller_terminal.charset);
+}
+
 void Door::ansi_probe() {
   send("\x1b[6n");
   std::string reply;
   for (int pass = 1;; ++pass) {
     sleep_ms(1000);
-    while (link_->byte_waiting()) reply += static_cast<char>(link_->read_byte());
+    while (link_->byte_waiting()) {
+      const uint8_t byte = link_->read_byte();
+      reply += static_cast<char>(byte);
+      // The answer is dropped, but through the key decoder: the rest of an
+      // answer cut in two then ends that key instead of becoming keys.
+      caller_keys.feed(byte);
+    }
+    caller_keys.drop_keys();
     check_carrier();
     if (pass == 3) {
       tone(3000, 9);
@@ -284,15 +332,36 @@ void Door::ansi_probe() {
     if (reply.find('\x1b') != std::string::npos) {
       send("\x1b[1;24r");
       send("\x1b[?6h");
+      caller_modes_set_ = true;
       return;
     }
   }
 }
 
+void Door::run_save_hook(int& status) {
+  if (!save_hook_) return;
+  in_save_hook_ = true;
+  try {
+    try {
+      save_hook_();
+    } catch (const RuntimeError& e) {
+      fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", 0);
+    } catch (const std::exception&) {
+      fatal_stop(*this, "Program error #51, Terminating...", 0);
+    }
+  } catch (const SaveHookStopped&) {
+    status = kExitFatal;
+    retry_count = 0;  // the record gets its own waits
+  }
+  in_save_hook_ = false;
+}
+
 void Door::exit(int save, int status) {
+  if (in_save_hook_) throw SaveHookStopped{};
   const bool first = !ending;
   ending = true;
   if (save == 1 && first) {
+    run_save_hook(status);
     write_player();
     write_node_file();
   }
@@ -302,6 +371,7 @@ void Door::exit(int save, int status) {
     fs().chdir(paths().resolve(lord));
   }
   if (link_open_ && !settings.local_mode) {
+    reset_caller_modes();
     link_->close();
     link_open_ = false;
   }
@@ -312,6 +382,16 @@ void Door::exit(int save, int status) {
   present();
   console_->restore();
   throw DoorExitRequest{status};
+}
+
+// Whatever runs on the caller's terminal after the door (LORD, the BBS)
+// expects the whole screen to scroll and the cursor to go where it says.
+// Both resets send the cursor home, so it is put back where the door left
+// it.
+void Door::reset_caller_modes() {
+  if (!caller_modes_set_) return;
+  caller_modes_set_ = false;
+  link_->send("\x1b[r\x1b[?6l\x1b[" + decimal(screen.row()) + ";" + decimal(screen.column()) + "H");
 }
 
 namespace {
@@ -334,16 +414,20 @@ void write_error_log(Door& door, const std::string& host_path, const std::string
 
 }  // namespace
 
+void log_error(Door& door, std::string_view message) {
+  const std::string log_dir = door.settings.log_dir();
+  const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
+  const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
+  write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+}
+
 void fatal_stop(Door& door, std::string_view message, int save) {
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);
   if (!door.in_fatal_stop_) {
     door.in_fatal_stop_ = true;
-    const std::string log_dir = door.settings.log_dir();
-    const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
-    const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-    write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+    log_error(door, message);
     door.in_fatal_stop_ = false;
   }
   door.screen.set_attribute(7);

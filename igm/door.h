@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "igm/caller.h"
 #include "igm/clock.h"
 #include "igm/colour.h"
 #include "igm/console.h"
@@ -15,6 +16,7 @@
 #include "igm/environment.h"
 #include "igm/errors.h"
 #include "igm/fs.h"
+#include "igm/keys.h"
 #include "igm/link.h"
 #include "igm/player.h"
 #include "igm/random.h"
@@ -31,7 +33,8 @@ struct ConsoleRequest {
   bool fossil = false;
   int comm_port = 0;
   // Set by the platform when the sysop's terminal cannot show the door
-  // (too small): a local run then stops with this text.
+  // (too small, or ZOZORI_LOCAL cannot be opened): a local run then stops
+  // with this text; a remote run logs it and goes on without a local screen.
   std::string refusal;
 };
 
@@ -82,6 +85,14 @@ class Door {
   // by throwing DoorExitRequest to the program's entry.
   [[noreturn]] void exit(int save, int status = kExitNormal);
 
+  // What the game must write before the player record, so that the two
+  // never disagree (the game's own record of the player). Door exit with
+  // saving runs it once, first. When it fails, its stop is logged and the
+  // player record is written all the same; the run then ends as a fatal
+  // stop. The hook must stay valid until the door has ended.
+  void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
+  bool has_save_hook() const { return static_cast<bool>(save_hook_); }
+
   // -- The run's state, shared by the kit's operations and the game. --
   DoorSettings settings;
   PlayerRecord player;
@@ -89,6 +100,8 @@ class Door {
   ColourState colour;
   Random random;
   TimerState timer;
+  CallerTerminal caller_terminal;  // from ZOZORI_CHARSET and ZOZORI_PROBE
+  KeyDecoder caller_keys;          // the caller's bytes, one key per press
   int retry_count = 0;
   bool ending = false;  // door exit has begun
 
@@ -107,8 +120,8 @@ class Door {
   // Waits for a local key or a byte from the caller, at most `ms`.
   void wait_for_input(int ms);
 
-  // Sends to the caller (dropped in local mode), then acts on a lost
-  // carrier.
+  // Sends CP437 text to the caller in the caller's character set (dropped
+  // in local mode), then acts on a lost carrier.
   void send(std::string_view bytes);
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
@@ -124,13 +137,19 @@ class Door {
 
  private:
   void read_configuration();
+  // Stops the start-up, naming the setting, when the path's drive letter
+  // has no ZOZORI_DRIVE_<X>.
+  void require_drive_mapping(const std::string& dos_path);
   void read_node_file();
   void read_node_port_file();
   void read_player();
   void open_link();
+  void read_caller_terminal();
   void ansi_probe();
+  void reset_caller_modes();
   void write_player();
   void write_node_file();
+  void run_save_hook(int& status);
   void choose_console(bool early);
 
   Platform platform_;
@@ -142,7 +161,10 @@ class Door {
   bool node_file_read_ = false;
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
+  bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
   bool in_fatal_stop_ = false;
+  std::function<void()> save_hook_;
+  bool in_save_hook_ = false;
   std::string start_directory_;
 
   friend void fatal_stop(Door&, std::string_view, int);

@@ -41,7 +41,16 @@ std::string parent_dir(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string drive_setting(char letter) {
+  return std::string("ZOZORI_DRIVE_") +
+         static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
+
 }  // namespace
+
+bool has_drive_letter(std::string_view p) {
+  return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
 
 int dos_error_from_errno(int neg_errno) {
   switch (-neg_errno) {
@@ -64,11 +73,11 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
   std::replace(p.begin(), p.end(), '\\', '/');
 
   std::string cur;
-  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-    const auto root = env_.get(std::string("ZOZORI_DRIVE_") + drive);
+  if (has_drive_letter(p)) {
+    const std::string setting = drive_setting(p[0]);
+    const auto root = env_.get(setting);
     // An unmapped drive is a path that does not exist, as on a PC without it.
-    cur = root && !root->empty() ? *root : std::string("/nonexistent/ZOZORI_DRIVE_") + drive;
+    cur = root && !root->empty() ? *root : "/nonexistent/" + setting;
     p.erase(0, 2);
   } else if (!p.empty() && p[0] == '/') {
     cur = "/";
@@ -112,6 +121,13 @@ std::string DosPaths::resolve(std::string_view dos_path) const {
 bool DosPaths::file_exists(std::string_view dos_path) const {
   struct stat st {};
   return fs_.stat(resolve(dos_path), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string DosPaths::missing_drive_setting(std::string_view dos_path) const {
+  if (!has_drive_letter(dos_path)) return "";
+  const std::string setting = drive_setting(dos_path[0]);
+  const auto root = env_.get(setting);
+  return root && !root->empty() ? "" : setting;
 }
 
 DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }

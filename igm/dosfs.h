@@ -25,6 +25,9 @@ enum DosError : int {
 // The DOS number for a failed call's -errno.
 int dos_error_from_errno(int neg_errno);
 
+// True when the path begins with a drive letter and a colon ("C:").
+bool has_drive_letter(std::string_view path);
+
 // The open modes of the shared open.
 enum class OpenMode : int { kRandom = 1, kBinary = 2, kInput = 3, kOutput = 4, kAppend = 5 };
 
@@ -41,6 +44,11 @@ class DosPaths {
 
   // True when the path names a regular file.
   bool file_exists(std::string_view dos_path) const;
+
+  // The setting that the path's drive letter lacks ("ZOZORI_DRIVE_C" for
+  // "C:\LORD\" while that variable is unset or empty); "" when the path has
+  // no drive letter or its drive is mapped.
+  std::string missing_drive_setting(std::string_view dos_path) const;
 
  private:
   FileSystem& fs_;

@@ -62,6 +62,11 @@ void with_retry(Door& door, const std::function<void()>& operation);
 // True when the path names a regular file.
 bool file_exists(Door& door, std::string_view dos_path);
 
+// Appends a line with the date and time to the error log (in the log
+// directory when it holds ZOZORI1.DAT, else in the current directory).
+// A log that stays unwritable after the usual waits is given up silently.
+void log_error(Door& door, std::string_view message);
+
 // Logs the message to ZOZORI.ERR, shows it locally, and ends the run
 // through door exit with `save`.
 [[noreturn]] void fatal_stop(Door& door, std::string_view message, int save);

@@ -1,6 +1,7 @@
 #include "igm/input.h"
 
 #include "igm/door.h"
+#include "igm/keys.h"
 #include "igm/output.h"
 #include "igm/timer.h"
 
@@ -40,23 +41,48 @@ void discard_local_key(Door& door) {
   if (door.console().input_fd() >= 0) door.console().read_key();
 }
 
-}  // namespace
-
-void drain_serial_input(Door& door, std::string& text) {
-  if (door.settings.local_mode) return;
-  while (door.link().byte_waiting()) text += static_cast<char>(door.link().read_byte());
-  door.check_carrier();
+// Everything the caller typed before the prompt goes. A key that is only
+// half in stays half in, so that the rest of an arrow does not arrive as
+// keys of its own.
+void drop_type_ahead(Door& door) {
+  std::string typed;
+  drain_serial_input(door, typed);
+  for (char c : typed) door.caller_keys.feed(static_cast<uint8_t>(c));
+  door.caller_keys.drop_keys();
 }
 
-std::string hotkey_read(Door& door) {
+// The caller's next whole key, or "". A key left half in over two passes
+// in a row that brought nothing (one whole wait between them) ends as it
+// is: its rest is not coming, and the next key must not be taken for it.
+std::string caller_key(Door& door, int& quiet_passes) {
+  KeyDecoder& keys = door.caller_keys;
+  bool arrived = false;
+  while (!door.settings.local_mode && !keys.has_key() && door.link().byte_waiting()) {
+    keys.feed(door.link().read_byte());
+    arrived = true;
+  }
+  door.check_carrier();
+  if (arrived) {
+    quiet_passes = 0;
+  } else if (!keys.has_key() && ++quiet_passes >= 2) {
+    keys.flush();
+  }
+  return keys.next_key();
+}
+
+// hotkey read; a prompt's first read drops the type-ahead, the keys after
+// it in one line do not.
+std::string read_key(Door& door, bool prompt_starts) {
   set_colour(door, door.colour.foreground, door.colour.background, 0);
-  discard_local_key(door);
-  std::string typed_ahead;
-  drain_serial_input(door, typed_ahead);
+  if (prompt_starts) {
+    discard_local_key(door);
+    drop_type_ahead(door);
+  }
 
   // The keyboard time-out measures what the clock took since the read
   // began; what the sysop gave or took with F1 and F2 moves it along.
   int start = door.settings.minutes_left;
+  int quiet_passes = 0;
   while (true) {
     status_line(door);
     minutes_left_update(door);
@@ -66,11 +92,8 @@ std::string hotkey_read(Door& door) {
     std::string key = door.console().read_key();
     bool from_caller = false;
     if (key.empty()) {
-      if (!door.settings.local_mode && door.link().byte_waiting()) {
-        key = std::string(1, static_cast<char>(door.link().read_byte()));
-        from_caller = true;
-      }
-      door.check_carrier();
+      key = caller_key(door, quiet_passes);
+      from_caller = true;
       if (key.empty()) {
         door.wait_for_input(1000);
         continue;
@@ -80,22 +103,35 @@ std::string hotkey_read(Door& door) {
     if (key.size() == 1 && first >= ' ' && first <= 'z') return key;
     if (key == "\r" || key == "\r\n") return "";
     if (key == "\b") return key;
-    if (from_caller) continue;
+    // Sysop keys are extended keys of the local keyboard only: a caller's
+    // bytes, an escape sequence or an Alt key never are one.
+    if (from_caller || key.size() != 2 || key[0] != '\0') continue;
     const int before = door.settings.minutes_left;
-    sysop_key(door, static_cast<unsigned char>(key.back()));
+    sysop_key(door, static_cast<unsigned char>(key[1]));
     start += door.settings.minutes_left - before;
   }
 }
 
+}  // namespace
+
+void drain_serial_input(Door& door, std::string& text) {
+  if (door.settings.local_mode) return;
+  while (door.link().byte_waiting()) text += static_cast<char>(door.link().read_byte());
+  door.check_carrier();
+}
+
+std::string hotkey_read(Door& door) { return read_key(door, true); }
+
 std::string line_input(Door& door, std::string_view lead) {
-  std::string line;
-  drain_serial_input(door, line);
-  line.clear();  // whatever the caller typed ahead is dropped
+  drop_type_ahead(door);
   door.screen.set_cursor_visible(true);
   discard_local_key(door);
   print_colour(door, 0, 0, 0, lead, false);
+  // A fast typist, a paste or one network packet brings several keys at
+  // once: all of them belong to this line.
+  std::string line;
   while (true) {
-    const std::string key = hotkey_read(door);
+    const std::string key = read_key(door, false);
     if (key.empty()) break;
     if (key == "\b") {
       if (line.empty()) continue;

@@ -74,7 +74,10 @@ void position_cursor(Door& door, int row, int column) {
 
 void clear_screen(Door& door) {
   door.screen.clear_window();
-  door.send(door.settings.ansi ? "\x1b[2J" : "\f");
+  // ESC [2J leaves the cursor where it was on VT100-family terminals
+  // (ANSI-BBS ones send it home as well): without ESC [H their next screen
+  // would start wherever the last one ended.
+  door.send(door.settings.ansi ? "\x1b[2J\x1b[H" : "\f");
 }
 
 }  // namespace igm

@@ -25,7 +25,8 @@ void set_colour(Door& door, int f, int b, int k);
 // ESC [ row ; column H, sent whatever the ANSI mode.
 void position_cursor(Door& door, int row, int column);
 
-// Clears both screens (ESC [2J, or a form feed without ANSI).
+// Clears both screens and sends the cursor home (ESC [2J ESC [H, or a form
+// feed without ANSI).
 void clear_screen(Door& door);
 
 // The text's backtick codes, translated under the run's ANSI mode.

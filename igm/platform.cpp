@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "igm/door.h"
 #include "igm/text.h"
@@ -20,11 +22,9 @@ bool same_terminal(int fd, const std::string& device) {
          a.st_rdev == b.st_rdev;
 }
 
-std::unique_ptr<Console> terminal_or_headless(int in, int out, std::string* refusal) {
-  std::string error;
-  auto console = make_terminal_console(in, out, &error);
-  if (console) return console;
-  if (refusal != nullptr) *refusal = error;
+// The terminal on the descriptors, or no display with the reason why.
+std::unique_ptr<Console> terminal_or_headless(int in, int out, std::string& refusal) {
+  if (auto console = make_terminal_console(in, out, &refusal)) return console;
   return make_headless_console();
 }
 
@@ -33,19 +33,27 @@ std::unique_ptr<Console> choose(const Environment& env, ConsoleRequest& r) {
   if (const auto local = env.get("ZOZORI_LOCAL"); local && !r.local_mode && !r.early) {
     if (upper(*local) == "NONE" || local->empty()) return make_headless_console();
     const int fd = ::open(local->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return make_headless_console();
-    return terminal_or_headless(fd, fd, nullptr);
+    if (fd < 0) {
+      r.refusal = "ZOZORI_LOCAL " + *local + " cannot be opened (" + std::strerror(errno) + ").";
+      return make_headless_console();
+    }
+    auto console = terminal_or_headless(fd, fd, r.refusal);
+    if (!r.refusal.empty()) {
+      ::close(fd);
+      r.refusal = "ZOZORI_LOCAL " + *local + ": " + r.refusal;
+    }
+    return console;
   }
   if (r.early) return make_headless_console();
   if (r.local_mode) {
-    return stdio_terminal ? terminal_or_headless(0, 1, &r.refusal) : make_headless_console();
+    return stdio_terminal ? terminal_or_headless(0, 1, r.refusal) : make_headless_console();
   }
   // Remote: stdin/stdout are the sysop's unless they are the caller's line.
   if (r.fossil || !stdio_terminal) return make_headless_console();
   const std::string device = env.get("ZOZORI_COM" + decimal(r.comm_port))
                                  .value_or("/dev/ttyS" + decimal(r.comm_port - 1));
   if (same_terminal(0, device)) return make_headless_console();
-  return terminal_or_headless(0, 1, nullptr);
+  return terminal_or_headless(0, 1, r.refusal);
 }
 
 }  // namespace

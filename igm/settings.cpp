@@ -19,9 +19,11 @@ CommandLine parse_command_tail(const std::string& raw) {
 
   const size_t start = cp + 3;
   const size_t n = tail.find("/N", start);
+  if (n == std::string::npos) return c;
+  c.has_node = true;
   // The directory ends two characters before "/N" (a blank separates
-  // them); without a "/N" there is no end and the length turns negative.
-  if (n == std::string::npos || n < start + 1) throw RuntimeError(kIllegalFunctionCall);
+  // them); "/N" right after "/CP" leaves no directory at all.
+  if (n < start + 1) return c;
   size_t length = n - start - 1;
   if (start + length > tail.size() - 1) length = tail.size() - 1 - start;
   c.game_directory = tail.substr(start, length);

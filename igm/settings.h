@@ -53,10 +53,11 @@ struct DoorSettings {
 };
 
 // What the command tail (taken in upper case) says. `has_cp` false means
-// the tail holds no "/CP". Throws RuntimeError 5 when "/N" does not follow
-// the directory.
+// the tail holds no "/CP"; `has_node` false that no "/N" follows it. The
+// directory is empty when "/N" comes right after "/CP".
 struct CommandLine {
   bool has_cp = false;
+  bool has_node = false;
   std::string game_directory;
   int16_t node = 0;
   int16_t handshake = 0;

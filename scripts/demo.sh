@@ -7,6 +7,7 @@ build=${BUILD:-$here/build-demo}
 node=${NODE:-1}
 place=${DEMO_DIR:-$here/demo}
 
+echo "Building the door in $build (a minute or two the first time) ..."
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMOTH_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target vmoth vmoth-mkplayers >/dev/null
 

@@ -31,10 +31,19 @@ constexpr std::string_view kCabinLines[] = {
     "|2|the small cabin and step inside.",
 };
 
-std::string repeated(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
+// From here on every door exit that saves the player record saves the
+// day first: goods moved through the bank live in both. When the day
+// cannot be saved, the record gets back what the bank moved since, so
+// that nothing is doubled or lost.
+void save_day_with_the_record(Visit& visit) {
+  visit.door.set_save_hook([&visit, saved = visit.daily.bank] {
+    try {
+      save_daily_record(visit);
+    } catch (...) {
+      undo_bank_moves(visit, saved);
+      throw;
+    }
+  });
 }
 
 }  // namespace
@@ -59,22 +68,23 @@ void title_screens(Visit& visit) {
 
 void draw_main_menu(Visit& visit) {
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + repeated("▄"_cp, 78));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(30, ' ') + "The Velvet Moth" +
-                   std::string(31, ' ') + std::string("|5|█"_cp));
-  print(visit, std::string("|5|█"_cp) + repeated("▀"_cp, 76) + std::string("█"_cp));
-  print(visit, "|5|█ |2|You shuffle inside and find the place crowded with people.  Everywhere     |5|█"_cp);
-  print(visit, "|5|█ |2|there seems to be something happening and a crowd gathering.  You see just|5| █"_cp);
-  print(visit, "|5|█ |2|ahead of you is a bathroom.  Next to you is a bar and on the other side are|5|█"_cp);
-  print(visit, visit.female()
-                   ? "|5|█|2| some tables.  You can't help but notice the atractive males around.        |5|█"_cp
-                   : "|5|█|2| some tables.  You can't help but notice the atractive females around.      |5|█"_cp);
-  print(visit, "|5|" + repeated("▀"_cp, 78));
+  print_box(
+      visit, 30, "The Velvet Moth", 31,
+      {"|5|█ |2|You shuffle inside and find the place crowded with people.  Everywhere     |5|█"_cp,
+       "|5|█ |2|there seems to be something happening and a crowd gathering.  You see just|5| █"_cp,
+       "|5|█ |2|ahead of you is a bathroom.  Next to you is a bar and on the other side are|5|█"_cp,
+       visit.female()
+           ? std::string_view(
+                 "|5|█|2| some tables.  You can't help but notice the atractive males around.        |5|█"_cp)
+           : std::string_view(
+                 "|5|█|2| some tables.  You can't help but notice the atractive females around.      |5|█"_cp)});
   print(visit, "");
+  // clang-format off
   print(visit, "|10|            (|13|S|10|) |2|Sit at the bar         |10|  (|13|W|10|) |2|Walk into the bathroom");
   print(visit, "|10|            (|13|G|10|) |2|Go sit at a table      |10|  (|13|H|10|) |2|Head over to the bank");
   print(visit, "|10|            (|13|B|10|) |2|Start a Brawl          |10|  (|13|R|10|) |2|Return to town");
   print(visit, "|10|            (|13|L|10|) |2|Look around you        |10|  (|13|*|10|) |2|Your stats");
+  // clang-format on
   print(visit, "");
   print(visit, "|10|So, where are ya headed to?|14| ", false);
 }
@@ -84,9 +94,10 @@ void main_menu(Visit& visit) {
   draw_main_menu(visit);
   while (true) {
     igm::position_cursor(door, 15, 28);
-    read_key(visit);
+    // Kept apart from the shared key, which an event (its brawl included)
+    // must not be able to change under this menu.
+    const std::string key = igm::upper(read_key(visit));
     special_event_check(visit, "You are about to go do what you wanted when...", 10);
-    const std::string key = igm::upper(visit.key);
     if (key == "S") {
       bar_counter(visit);
     } else if (key == "G") {
@@ -115,7 +126,8 @@ void return_to_town(Visit& visit) {
   print(visit, "");
   press_enter_pause(visit, "10");
   print(visit, visit.line_break + "|2|Returning you to the " + visit.door.settings.place_name);
-  save_daily_record(visit);
+  // The exit saves the day once, before the record.
+  if (!visit.door.has_save_hook()) save_day_with_the_record(visit);
   visit.door.exit(1);
 }
 
@@ -126,6 +138,7 @@ int play(igm::Door& door) {
     Visit visit(door);
     try {
       load_daily_record(visit);
+      save_day_with_the_record(visit);
       title_screens(visit);
       main_menu(visit);
     } catch (const igm::RuntimeError& e) {

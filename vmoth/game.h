@@ -20,7 +20,8 @@ void main_menu(Visit& visit);
 // Draws the main menu screen.
 void draw_main_menu(Visit& visit);
 
-// Saves the daily record and hands the player back to LORD. Never returns.
+// Hands the player back to LORD; the door's exit saves the daily record
+// first, then the player record. Never returns.
 [[noreturn]] void return_to_town(Visit& visit);
 
 // The title screens after start-up (MAINSCR, CABIN and their texts).

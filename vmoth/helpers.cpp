@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "igm/cp437.h"
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
@@ -61,6 +62,26 @@ void print_lines(Visit& visit, std::initializer_list<std::string_view> lines) {
 }
 
 std::string news_name(const Visit& visit) { return igm::trim_left(visit.door.player.name); }
+
+std::string trimmed_name(const Visit& visit) { return igm::trim_right(visit.door.player.name); }
+
+std::string repeated(std::string_view glyph, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += glyph;
+  return out;
+}
+
+void print_box(Visit& visit, int blanks_before, std::string_view title, int blanks_after,
+               std::initializer_list<std::string_view> lines) {
+  using namespace igm::literals;
+  print(visit, "|5|" + repeated("▄"_cp, 78));
+  print(visit, std::string("|5|█|13|"_cp) + std::string(static_cast<size_t>(blanks_before), ' ') +
+                   std::string(title) + std::string(static_cast<size_t>(blanks_after), ' ') +
+                   std::string("|5|█"_cp));
+  print(visit, std::string("|5|█"_cp) + repeated("▀"_cp, 76) + std::string("█"_cp));
+  for (std::string_view line : lines) print(visit, line);
+  print(visit, "|5|" + repeated("▀"_cp, 78));
+}
 
 std::string read_key(Visit& visit) {
   visit.key = igm::hotkey_read(visit.door);

@@ -50,7 +50,22 @@ void print_lines(Visit& visit, std::initializer_list<std::string_view> lines);
 // its leading blanks cut, the trailing ones kept.
 std::string news_name(const Visit& visit);
 
-// A one-key answer through the kit's hotkey read, kept as the visit's key.
+// The player's name with its trailing blanks cut, as the bar counter's
+// and the dates' news lines carry it.
+std::string trimmed_name(const Visit& visit);
+
+// `count` copies of a glyph.
+std::string repeated(std::string_view glyph, int count);
+
+// The magenta box an attraction's screen opens with: a row of "▄", the
+// title in colour 13 between bars and blanks, a row of "▀" under it, the
+// text lines (each with its own bars) and a closing row of "▀".
+void print_box(Visit& visit, int blanks_before, std::string_view title, int blanks_after,
+               std::initializer_list<std::string_view> lines);
+
+// A menu's key through the kit's hotkey read, also kept as the visit's last
+// key. The menu acts on what this returns: an event run after the read
+// cannot change it.
 std::string read_key(Visit& visit);
 
 // Round to the nearest integer, a half going to the even neighbour.

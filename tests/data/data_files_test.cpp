@@ -118,8 +118,8 @@ struct Screen {
 
 TEST(DataFiles, DisplayFilesFitTheirPlaceOnScreen) {
   const Screen screens[] = {
-      {"MAINSCR", 20, true}, {"CABIN", 14, true}, {"DRAG", 12, false},
-      {"THEIF", 12, false},  {"BOOK", 12, false},
+      {"MAINSCR", 20, true}, {"CABIN", 14, true}, {"DRAG", 12, true},
+      {"THEIF", 12, true},   {"BOOK", 12, true},
   };
   for (const auto& s : screens) {
     std::vector<std::string> forms = {std::string(s.name) + ".BBS"};

@@ -65,6 +65,15 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// A daily record's lines but its date (a real run may cross midnight);
+// with `as_saved`, its numbers as the save writes them back (" 3 ").
+inline std::vector<std::string> day_lines(const std::string& daily, bool as_saved = false) {
+  std::vector<std::string> lines = lines_of(daily);
+  if (lines.size() > 2) lines.erase(lines.begin() + 2);
+  for (std::size_t k = 2; as_saved && k < lines.size(); ++k) lines[k] = " " + lines[k] + " ";
+  return lines;
+}
+
 // A fresh sample installation for a real run; drive C is its root.
 class Installation : public testing_support::SampleTree {
  public:

@@ -81,12 +81,13 @@ TEST_F(FossilVisit, WholeVisitOnASocketSendsOnlyTheGame) {
   EXPECT_EQ(door.status, 0);
 
   // The first bytes are the door's probe and the last its farewell line
-  // (and the colour it leaves behind): nothing of its own went out before
-  // or after the game.
+  // (and the colour it leaves behind), then the caller's terminal given
+  // back with the cursor below the farewell: nothing of its own went out
+  // before or after the game.
   const std::string& seen = caller->seen;
   EXPECT_TRUE(seen.starts_with(kProbe)) << seen.substr(0, 80);
-  const std::string farewell =
-      "Returning you to the " + std::string("Town Square") + std::string(19, ' ') + "\r\n";
+  const std::string farewell = "Returning you to the " + std::string("Town Square") +
+                               std::string(19, ' ') + "\r\n" + "\x1b[r\x1b[?6l\x1b[19;1H";
   const std::string plain = without_colours(seen);
   EXPECT_TRUE(plain.ends_with(farewell))
       << plain.substr(plain.size() - std::min<size_t>(plain.size(), 80));
@@ -106,6 +107,38 @@ TEST_F(FossilVisit, WholeVisitOnASocketSendsOnlyTheGame) {
   EXPECT_FALSE(install.exists("VMOTH/ZOZORI.ERR"));
 }
 
+// A caller on a raw socket: a telnet client's negotiation and other bytes
+// no key is made of reach the door as they are, and none of them may do
+// what only a key does.
+TEST_F(FossilVisit, TelnetAndBrokenBytesChangeNothingAtTheMenu) {
+  using namespace std::string_literals;
+  start_on_socket_pair();
+  answer_probe();
+  ASSERT_TRUE(caller->wait_for(kPause));
+  caller->press("\r");
+  ASSERT_TRUE(caller->wait_for(kPause));
+  caller->press("\r");
+  ASSERT_TRUE(caller->wait_for("So, where are ya headed to?"));
+  // The menu's read begins behind its cursor move to the prompt.
+  ASSERT_TRUE(caller->wait_for("\x1b[15;28H"));
+  const std::size_t mark = caller->seen.rfind("\x1b[15;28H") + 8;
+  std::string csi = "\x1b[";
+  for (int i = 1; i <= 100; ++i) csi += std::to_string(i) + ";";
+  const std::string junk = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x22\xff\xfd\x27"s +
+                           "\xff\xfa\x18\x00XTERM\xff\xf0\xff\xff\xff\xf1"s + csi + "B" +
+                           "\x80\xbf\0\xc3\xa9\x1b"s;
+  caller->press(junk + "*");
+  ASSERT_TRUE(caller->wait_for("'s stats")) << caller->seen.substr(mark);
+  EXPECT_TRUE(without_colours(caller->seen.substr(mark)).starts_with("\x1b[2J\x1b[H"))
+      << caller->seen.substr(mark, 80);
+  ASSERT_TRUE(caller->wait_for(kPause));
+  EXPECT_TRUE(door.running());
+  caller->hang_up();
+  ASSERT_TRUE(door.wait(5000));
+  EXPECT_EQ(door.status, 1);
+  EXPECT_TRUE(e2e::logged(install, "Carrier Lost!!, Terminating..."));
+}
+
 TEST_F(FossilVisit, EndOfInputOnPipesIsALostCarrier) {
   start_on_pipes();
   answer_probe();
@@ -117,7 +150,8 @@ TEST_F(FossilVisit, EndOfInputOnPipesIsALostCarrier) {
   EXPECT_EQ(door.status, 1);
   EXPECT_TRUE(e2e::logged(install, "Carrier Lost!!, Terminating..."));
   EXPECT_TRUE(install.written_since_aged("LORD/PLAYER.DAT"));
-  EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), daily_before);
+  // The day is saved with the record, counters kept.
+  EXPECT_EQ(e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")), e2e::day_lines(daily_before, true));
 
   // After the prompt at most a colour change; no text of the fatal stop
   // and no diagnostics on stdout or stderr.

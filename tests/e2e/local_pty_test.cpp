@@ -231,15 +231,15 @@ TEST_F(LocalVisit, DrawsTheScreensTakesTheSysopKeysAndReturnsToLordOnF3) {
   EXPECT_NE(far->seen.rfind("\x1b[?25h"), std::string::npos);
   EXPECT_TRUE(far->seen.ends_with("\x1b[?1049l")) << far->seen.substr(far->seen.size() - 40);
 
-  // The record and the minutes went back to LORD; the daily record, which
-  // only the return to town saves, did not change.
+  // The record and the minutes went back to LORD, the daily record first
+  // with its counters kept.
   EXPECT_TRUE(install.written_since_aged("LORD/PLAYER.DAT"));
   EXPECT_EQ(install.read("LORD/PLAYER.DAT"), sample::player_file());
   const auto node = e2e::lines_of(install.read("LORD/INFO.1"));
   ASSERT_EQ(node.size(), 14u);
   EXPECT_TRUE(node[4] == std::to_string(left) || node[4] == std::to_string(left - 1)) << node[4];
   EXPECT_EQ(node[3], "FAIRY NO");
-  EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), daily_before);
+  EXPECT_EQ(e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")), e2e::day_lines(daily_before, true));
   EXPECT_FALSE(install.exists("VMOTH/ZOZORI.ERR"));
   EXPECT_FALSE(install.exists("LORD/ZOZORI.ERR"));
 }

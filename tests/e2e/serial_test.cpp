@@ -63,7 +63,7 @@ class SerialVisit : public ::testing::Test {
   }
 
   // A run that ended as a lost carrier: logged in the game directory,
-  // record and node file written back, the daily record left alone.
+  // the daily record, the player record and the node file written back.
   void expect_ended_as_carrier_loss() {
     ASSERT_TRUE(door.wait(5000)) << "the door is still running";
     EXPECT_EQ(door.status, kExitFatal);
@@ -76,7 +76,8 @@ class SerialVisit : public ::testing::Test {
     EXPECT_TRUE(node[4] == "60" || node[4] == "59") << node[4];
     EXPECT_EQ(node[8], "1");
     EXPECT_EQ(node[11], "UART");
-    EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), daily_before);
+    EXPECT_EQ(e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")),
+              e2e::day_lines(daily_before, true));
   }
 
   e2e::Installation install{VMOTH_SOURCE_DIR};

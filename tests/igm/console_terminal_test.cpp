@@ -74,10 +74,18 @@ class TerminalConsoleTest : public ::testing::Test {
     }
   }
 
+  // Every key until two calls in a row bring none: the second is the call
+  // that brings nothing new, which ends a key still half in.
   std::vector<std::string> keys() {
     std::vector<std::string> got;
-    for (std::string k = console_->read_key(); !k.empty(); k = console_->read_key()) {
-      got.push_back(k);
+    for (int empty = 0; empty < 2;) {
+      std::string k = console_->read_key();
+      if (k.empty()) {
+        ++empty;
+      } else {
+        got.push_back(k);
+        empty = 0;
+      }
     }
     return got;
   }
@@ -140,9 +148,12 @@ TEST_F(TerminalConsoleTest, FunctionKeysBackspaceAndEscape) {
        "b\b",
        {"a", "\b", "b", "\b"}},
       {"\x1b", {"\x1b"}},
-      {"\x1bx", {"\x1b", "x"}},
-      {"\x1b[A", {"\x1b", "[", "A"}},  // not a key of ours: passes byte by byte
       {"\x1bOSq\r", {f4, "q", "\r"}},
+      // Not keys of ours, but each one key all the same: arrows, F5, PgUp,
+      // Alt and a key, a UTF-8 character.
+      {"\x1b[A\x1bOB\x1b[15~\x1b[5~", {"\x1b[A", "\x1bOB", "\x1b[15~", "\x1b[5~"}},
+      {"\x1bx\x1b;", {"\x1bx", "\x1b;"}},
+      {"\xc3\xa9q", {"\xc3\xa9", "q"}},
   };
   start();
   for (const Case& c : cases) {
@@ -160,7 +171,7 @@ TEST_F(TerminalConsoleTest, AStartedFunctionKeyWaitsOneCallForItsRest) {
 
   type("\x1b[1");
   EXPECT_EQ("", console_->read_key());
-  EXPECT_EQ((std::vector<std::string>{"\x1b", "[", "1"}), keys());  // nothing more came
+  EXPECT_EQ(std::vector<std::string>{"\x1b[1"}, keys());  // nothing more came: one key
 }
 
 TEST_F(TerminalConsoleTest, RedrawsOnlyWhatChanged) {

@@ -8,31 +8,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "igm/text.h"
 #include "tests/support/install.h"
+#include "tests/support/text_rows.h"
 
 namespace {
 
 using testing_support::crlf_lines;
 using testing_support::Harness;
-
-std::vector<std::string> split_crlf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using testing_support::split_crlf;
 
 // The sample node 1 file with some lines changed (1-based line numbers).
 std::string node1_with(std::initializer_list<std::pair<int, std::string>> changes) {
@@ -131,6 +120,28 @@ TEST_F(DoorRun, TerminalTooSmallForALocalRunStopsWithItsReason) {
   expect_logged("LORD", message);
   EXPECT_EQ(h.notices, std::vector<std::string>{message});
   expect_nothing_saved();
+}
+
+// In a remote run the sysop's window is not worth the caller's visit: why
+// it cannot be used is logged once, and the visit goes on without it.
+TEST_F(DoorRun, UnusableLocalScreenInARemoteRunIsLoggedOnceAndTheVisitGoesOn) {
+  h.install.write("LORD/INFO.1", node1_with({{9, "1"}}));
+  h.console_refusal = "ZOZORI_LOCAL /dev/pts/99 cannot be opened (No such file or directory).";
+  int32_t gold = 0;
+  ASSERT_EQ(start_and_exit(1,
+                           [&] {
+                             door->player.gold += 1000;
+                             gold = door->player.gold;
+                           }),
+            igm::kExitNormal);
+  EXPECT_TRUE(started);
+  expect_logged("LORD", h.console_refusal + " The visit goes on without the local screen.");
+  EXPECT_TRUE(h.notices.empty());
+  EXPECT_EQ(h.link.opens, 1);
+  std::array<uint8_t, igm::kPlayerRecordSize> record{};
+  const std::string file = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(file.begin(), record.size(), record.begin());
+  EXPECT_EQ(igm::decode_player(record).gold, gold);
 }
 
 // A start-up failure before the node file tells the sysop past the console
@@ -380,6 +391,90 @@ TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
 
 // -- The failure table of the start-up. --
 
+// -- The game's save hook: what must be written before the record. --
+
+TEST_F(DoorRun, SaveHookRunsOnceBeforeTheRecordIsWritten) {
+  const std::string record = "pwrite " + h.install.lord_dir + "/PLAYER.DAT";
+  int runs = 0;
+  bool record_written_before = true;
+  ASSERT_EQ(start_and_exit(1,
+                           [&] {
+                             door->set_save_hook([&] {
+                               ++runs;
+                               record_written_before =
+                                   std::count(h.fs.calls.begin(), h.fs.calls.end(), record) > 0;
+                             });
+                           }),
+            igm::kExitNormal);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(record_written_before);
+  EXPECT_EQ(std::count(h.fs.calls.begin(), h.fs.calls.end(), record), 1);
+}
+
+TEST_F(DoorRun, SaveHookIsNotRunByAnExitWithoutSaving) {
+  int runs = 0;
+  ASSERT_EQ(start_and_exit(0, [&] { door->set_save_hook([&] { ++runs; }); }), igm::kExitNormal);
+  EXPECT_EQ(runs, 0);
+  expect_nothing_saved();
+}
+
+struct HookFailure {
+  const char* name;
+  std::function<void(igm::Door&)> hook;
+  const char* message;
+};
+
+class FailingSaveHook : public DoorRun, public ::testing::WithParamInterface<HookFailure> {};
+
+// However the hook fails, its stop is logged and the record and the node
+// file are written all the same: a player never loses a visit to it.
+TEST_P(FailingSaveHook, IsLoggedAndTheRecordIsWrittenAllTheSame) {
+  const HookFailure& c = GetParam();
+  std::array<uint8_t, igm::kPlayerRecordSize> new_record{};
+  const int status = start_and_exit(1, [&] {
+    door->player.gems = 77;
+    door->settings.minutes_left = 9;
+    new_record = igm::encode_player(door->player);
+    door->set_save_hook([&] { c.hook(*door); });
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  expect_logged("VMOTH", c.message);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT").substr(0, igm::kPlayerRecordSize),
+            std::string(new_record.begin(), new_record.end()));
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[4], "9");
+  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, FailingSaveHook,
+    ::testing::Values(
+        HookFailure{"file_missing_after_the_waits",
+                    [](igm::Door& d) { igm::shared_open(d, "NOSUCH.DAT", igm::OpenMode::kInput); },
+                    "File access error #53"},
+        HookFailure{"numbered_error",
+                    [](igm::Door&) { throw igm::RuntimeError(igm::kIllegalFunctionCall); },
+                    "Program error #5, Terminating..."},
+        HookFailure{"other_failure", [](igm::Door&) { throw std::runtime_error("broken"); },
+                    "Program error #51, Terminating..."}),
+    [](const ::testing::TestParamInfo<HookFailure>& param) { return param.param.name; });
+
+TEST_F(DoorRun, SaveHookFailingInsideAStopWithSavingStillSavesTheRecord) {
+  const int status = start_and_exit(1, [&] {
+    door->player.gems = 55;
+    door->set_save_hook([&] { igm::shared_open(*door, "NOSUCH.DAT", igm::OpenMode::kInput); });
+    igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", 1);
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  const auto log = split_crlf(h.install.read("VMOTH/ZOZORI.ERR"));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].substr(19), "Carrier Lost!!, Terminating...");
+  EXPECT_EQ(log[1].substr(19), "File access error #53");
+  std::array<uint8_t, igm::kPlayerRecordSize> saved{};
+  const std::string file = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(file.begin(), saved.size(), saved.begin());
+  EXPECT_EQ(igm::decode_player(saved).gems, 55);
+}
+
 struct StartFailure {
   const char* name;
   const char* tail;
@@ -482,8 +577,24 @@ INSTANTIATE_TEST_SUITE_P(
                        i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\"}));
                      },
                      "Program error #62, Terminating...", true},
-        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr, "Program error #5, Terminating...",
-                     true}),
+        StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr,
+                     "No /N<node> after the game directory on CommandLine!!!, Terminating...",
+                     false},
+        StartFailure{"no_directory_before_node_switch", "/CP/N1", nullptr,
+                     "Invalid Path Data on CommandLine!!!, Terminating...", false},
+        // An unmapped drive names the setting, not a missing file.
+        StartFailure{"game_drive_unmapped", "/CPd:\\VMOTH /N1", nullptr,
+                     "Drive D: of D:\\VMOTH\\ZOZORI.DAT has no ZOZORI_DRIVE_D setting!!!, "
+                     "Terminating...",
+                     false},
+        StartFailure{"lord_drive_unmapped", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       i.write("VMOTH/ZOZORI.DAT",
+                               crlf_lines({"e:\\lord", "C:\\LORD\\", "Town Square", "", "", ""}));
+                     },
+                     "Drive E: of E:\\LORD\\PLAYER.DAT has no ZOZORI_DRIVE_E setting!!!, "
+                     "Terminating...",
+                     false}),
     [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
 
 }  // namespace

@@ -107,8 +107,14 @@ TEST_F(DosTree, UnmappedDriveIsAPathThatDoesNotExist) {
   EXPECT_FALSE(paths.file_exists("D:\\LORD\\PLAYER.DAT"));
   EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve("D:\\X.TXT"), OpenMode::kOutput); }),
             kFileNotFound);
+  EXPECT_EQ(paths.missing_drive_setting("d:\\LORD\\PLAYER.DAT"), "ZOZORI_DRIVE_D");
   env.set("ZOZORI_DRIVE_D", "");
   EXPECT_FALSE(paths.file_exists("D:\\LORD\\PLAYER.DAT"));
+  EXPECT_EQ(paths.missing_drive_setting("D:\\"), "ZOZORI_DRIVE_D");
+  // Mapped drives and paths without a drive lack nothing.
+  for (const char* path : {"C:\\LORD\\PLAYER.DAT", "c:", "/srv/bbs/LORD", "LORD\\X", ""}) {
+    EXPECT_EQ(paths.missing_drive_setting(path), "") << path;
+  }
 }
 
 TEST_F(DosTree, FileExistsMatchesRegularFilesOnly) {

@@ -49,10 +49,16 @@ TEST(HotkeyRead, LocalKeys) {
     std::string result;
   };
   const Case cases[] = {
-      {{"a"}, "a"},   {{" "}, " "},
-      {{"z"}, "z"},   {{";"}, ";"},  // the printable key, not F1
-      {{"\r"}, ""},   {{"\r\n"}, ""},
-      {{"\b"}, "\b"}, {{"{", "~", "\x1b", "\t", "\x7f", std::string("\0H", 2), "q"}, "q"},
+      {{"a"}, "a"},
+      {{" "}, " "},
+      {{"z"}, "z"},
+      {{";"}, ";"},  // the printable key, not F1
+      {{"\r"}, ""},
+      {{"\r\n"}, ""},
+      {{"\b"}, "\b"},
+      {{"{", "~", "\x1b", "\t", "\x7f", std::string("\0H", 2), "q"}, "q"},
+      // Whole sequences of the sysop's terminal: Alt+; is not F1.
+      {{"\x1b;", "\x1b[A", "\x1b[15~", "q"}, "q"},
   };
   Harness h;
   auto door = local_door(h);
@@ -85,7 +91,7 @@ TEST(HotkeyRead, CallerBytesAreNeverSysopKeys) {
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.link.incoming.pause(1);
-    h.link.incoming.key("{~\x7f\x1b\t\x01z");
+    h.link.incoming.key("{~\x1b\t\x01z");
     EXPECT_EQ("z", hotkey_read(*door));
     for (const std::string& k : {kF1, kF2, kF3, kF4}) {
       h.link.incoming.pause(1);
@@ -231,6 +237,132 @@ TEST(HotkeyRead, LostCarrierEndsTheWait) {
   EXPECT_EQ(kExitFatal, status);
   EXPECT_NE(std::string::npos,
             h.install.read("VMOTH/ZOZORI.ERR").find("Carrier Lost!!, Terminating..."));
+}
+
+// What the caller sends, packet by packet: each arrives `after_ms` after
+// the one before (0: before the read began, typed ahead).
+struct Packet {
+  int after_ms;
+  std::string bytes;
+};
+
+void send_packets(Harness& h, const std::vector<Packet>& packets) {
+  for (const Packet& p : packets) {
+    h.link.incoming.pause(p.after_ms);
+    h.link.incoming.key(p.bytes);
+  }
+}
+
+struct CallerCase {
+  const char* name;
+  std::vector<Packet> packets;
+  std::string result;
+};
+
+std::string csi_with_100_parameters() {
+  std::string s = "\x1b[";
+  for (int i = 1; i <= 100; ++i) s += std::to_string(i) + (i < 100 ? ";" : "");
+  return s + "m";
+}
+
+// Each case on a door of its own, once per character set: the decoder's
+// state must not leak from one case into the next.
+template <typename Read>
+void for_each_caller_case(const std::vector<CallerCase>& cases, Read read) {
+  for (const char* charset : {"cp437", "utf-8"}) {
+    for (const CallerCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + charset);
+      Harness h;
+      h.env["ZOZORI_CHARSET"] = charset;
+      auto door = remote_door(h);
+      EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+        door->start_up();
+        send_packets(h, c.packets);
+        read(h, *door, c);
+        door->exit(1);
+      }));
+    }
+  }
+}
+
+TEST(HotkeyRead, CallerKeysAsTodaysTerminalsSendThem) {
+  using namespace std::string_literals;
+  const std::vector<CallerCase> cases = {
+      {"del_is_backspace", {{1, "\x7f"}}, "\b"},
+      {"lone_lf_is_enter", {{1, "\n"}}, ""},
+      {"cr_lf_is_enter", {{1, "\r\n"}}, ""},
+      {"arrows_change_nothing", {{1, "\x1b[A\x1b[B\x1bOC\x1b[[D\x1b[1;5Dz"}}, "z"},
+      {"arrow_split_across_packets", {{1, "\x1b["}, {5, "B"}, {1, "z"}}, "z"},
+      {"arrow_half_typed_ahead", {{0, "\x1b["}, {1, "B"}, {1, "z"}}, "z"},
+      {"csi_with_100_parameters", {{1, csi_with_100_parameters() + "z"}}, "z"},
+      {"escape_key_then_a_letter", {{1, "\x1b"}, {1, "S"}}, "S"},
+      {"escape_at_the_end_of_input", {{1, "\x1b"}, {5000, "S"}}, "S"},
+      {"half_sequence_whose_rest_never_comes", {{1, "\x1b[1"}, {5000, "S"}}, "S"},
+      {"utf8_character_and_stray_continuation_bytes", {{1, "\xc3\xa9\x80\xbfz"}}, "z"},
+      {"nul", {{1, "\0z"s}}, "z"},
+      {"telnet_negotiation", {{1, "\xff\xfb\x01\xff\xfd\x22\xff\xfa\x18\x00XTERM\xff\xf0z"s}}, "z"},
+  };
+  for_each_caller_case(cases, [](Harness&, Door& door, const CallerCase& c) {
+    EXPECT_EQ(c.result, hotkey_read(door));
+    EXPECT_EQ(60, door.settings.minutes_left);
+  });
+}
+
+TEST(HotkeyRead, TheLateLfOfAnEnterIsNoSecondEnter) {
+  Harness h;
+  auto door = remote_door(h);
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    send_packets(h, {{1, "\r"}});
+    EXPECT_EQ("", hotkey_read(*door));
+    send_packets(h, {{1, "\n"}, {1, "z"}});
+    EXPECT_EQ("z", hotkey_read(*door));
+    door->exit(1);
+  }));
+}
+
+TEST(LineInput, CallerLinesAsTodaysTerminalsSendThem) {
+  using namespace std::string_literals;
+  const std::vector<CallerCase> cases = {
+      {"keys_one_by_one", {{1, "1"}, {1, "2"}, {1, "\r"}}, "12"},
+      {"line_in_one_packet", {{1, "1235\r"}}, "1235"},
+      {"type_ahead_before_the_line_dropped", {{0, "99"}, {1, "12"}, {1, "34\r"}}, "1234"},
+      {"del_edits", {{1, "12\x7f"}, {1, "3\r"}}, "13"},
+      {"del_edits_in_one_packet",
+       {{1,
+         "12\x7f\x7f\x7f"
+         "3\r"}},
+       "3"},
+      {"lone_lf_ends_it", {{1, "12\n"}}, "12"},
+      {"cr_lf_ends_it", {{1, "12\r\n"}}, "12"},
+      {"arrows_inside", {{1, "1\x1b[D\x1b[C\x1bOA2\r"}}, "12"},
+      {"half_sequence_at_the_end", {{1, "12\x1b[\r"}}, "12"},
+      {"escape_at_the_end", {{1, "12\x1b"}, {1, "\r"}}, "12"},
+      {"csi_with_100_parameters", {{1, "a" + csi_with_100_parameters() + "b\r"}}, "ab"},
+      {"utf8_character",
+       {{1,
+         "a\xc3\xa9\xe2\x96\x84"
+         "b\r"}},
+       "ab"},
+      {"stray_continuation_bytes",
+       {{1,
+         "a\x80\xbf"
+         "b\r"}},
+       "ab"},
+      {"nul", {{1, "a\0b\r"s}}, "ab"},
+      {"telnet_bytes",
+       {{1,
+         "a\xff\xfd\x22\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+         "b\r"s}},
+       "ab"},
+  };
+  for_each_caller_case(cases, [](Harness& h, Door& door, const CallerCase& c) {
+    clear_screen(door);
+    h.link.sent.clear();
+    EXPECT_EQ(c.result, line_input(door, "Amount: "));
+    // The echo shows the line as it came out, edits included.
+    EXPECT_EQ(trim_right("Amount: " + c.result), door.screen.row_text(1));
+  });
 }
 
 TEST(LineInput, EchoesAndEditsWithBackspace) {

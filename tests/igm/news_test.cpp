@@ -139,7 +139,7 @@ TEST(ShowDisplayFile, ClrSequencesReachBothScreens) {
     door->screen.echo("old text");
     h.link.sent.clear();
     EXPECT_TRUE(show_display_file(*door, "ART", true));
-    EXPECT_EQ("\x1b[2J\x1b[1;31mRed\x1b[0;44;37mOn blue\r\n\x1b[0;36m", h.link.sent);
+    EXPECT_EQ("\x1b[2J\x1b[H\x1b[1;31mRed\x1b[0;44;37mOn blue\r\n\x1b[0;36m", h.link.sent);
     EXPECT_EQ("RedOn blue", door->screen.row_text(1));
     EXPECT_EQ(0x0C, door->screen.cell(1, 1).attr);
     EXPECT_EQ(0x17, door->screen.cell(1, 4).attr);

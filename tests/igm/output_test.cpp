@@ -146,7 +146,7 @@ TEST(PositionAndClear, CursorSequenceAlwaysClearByAnsiMode) {
 
       h.link.sent.clear();
       clear_screen(*door);
-      EXPECT_EQ(ansi ? "\x1b[2J" : "\f", h.link.sent);
+      EXPECT_EQ(ansi ? "\x1b[2J\x1b[H" : "\f", h.link.sent);
       EXPECT_EQ("", door->screen.row_text(22));
       EXPECT_EQ(1, door->screen.row());
       EXPECT_EQ(1, door->screen.column());

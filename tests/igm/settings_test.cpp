@@ -37,6 +37,7 @@ TEST(CommandTail, SwitchesAndDirectory) {
     SCOPED_TRACE(c.tail);
     const CommandLine cl = parse_command_tail(c.tail);
     EXPECT_TRUE(cl.has_cp);
+    EXPECT_TRUE(cl.has_node);
     EXPECT_EQ(cl.game_directory, c.directory);
     EXPECT_EQ(cl.node, c.node);
     EXPECT_EQ(cl.handshake, c.handshake);
@@ -54,16 +55,17 @@ TEST(CommandTail, WithoutCpThereIsNoDirectory) {
   EXPECT_TRUE(parse_command_tail("/N1 /M").colour_cursor_port);
 }
 
-TEST(CommandTail, NoNodeSwitchAfterTheDirectoryIsIllegalFunctionCall) {
-  for (const char* tail : {"/CPC:\\VMOTH", "/CP/N1", "/N1 /CPC:\\VMOTH", "/CPC:\\VMOTH /DB"}) {
+TEST(CommandTail, NoNodeSwitchAfterTheDirectoryIsSaidSo) {
+  for (const char* tail : {"/CPC:\\VMOTH", "/N1 /CPC:\\VMOTH", "/CPC:\\VMOTH /DB"}) {
     SCOPED_TRACE(tail);
-    try {
-      parse_command_tail(tail);
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.number(), kIllegalFunctionCall);
-    }
+    const CommandLine cl = parse_command_tail(tail);
+    EXPECT_TRUE(cl.has_cp);
+    EXPECT_FALSE(cl.has_node);
   }
+  // "/N" right after "/CP": a node, but no directory.
+  const CommandLine cl = parse_command_tail("/CP/N1");
+  EXPECT_TRUE(cl.has_node);
+  EXPECT_TRUE(cl.game_directory.empty());
 }
 
 TEST(ConfigurationLine, DirectoryFieldEndsInABackslash) {

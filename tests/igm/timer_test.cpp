@@ -62,7 +62,11 @@ TEST(TimeOut, KeyboardTimeOutAboutTwoMinutesIntoTheRead) {
   EXPECT_TRUE(any_frame_has(h, "TimeLeft: 58"));
   EXPECT_EQ("12-21-2026-10:03:00KeyBoard TimeOut! Terminating ...\r\n",
             h.install.read("VMOTH/ZOZORI.ERR"));
-  EXPECT_EQ("\x1b[0;36m\x1b[2J\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n", h.link.sent);
+  // The stop's screen, then door exit gives the caller's terminal back.
+  EXPECT_EQ(
+      "\x1b[0;36m\x1b[2J\x1b[H\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n"
+      "\x1b[r\x1b[?6l\x1b[2;1H",
+      h.link.sent);
   EXPECT_TRUE(any_frame_has(h, "KeyBoard TimeOut! Terminating ..."));
   EXPECT_EQ("57", node_file_minutes(h));
   EXPECT_EQ(777, saved_gold(h));
@@ -100,7 +104,10 @@ TEST(TimeOut, TwoMinutesLeftExpireAtTheFirstKeyRequest) {
     hotkey_read(*door);
   });
   EXPECT_EQ(kExitFatal, status);
-  EXPECT_EQ("\x1b[0;36m\x1b[2J\x1b[0;32mTime expired! Terminating ...\r\n", h.link.sent);
+  EXPECT_EQ(
+      "\x1b[0;36m\x1b[2J\x1b[H\x1b[0;32mTime expired! Terminating ...\r\n"
+      "\x1b[r\x1b[?6l\x1b[2;1H",
+      h.link.sent);
   EXPECT_TRUE(any_frame_has(h, "Time expired! Terminating ..."));
   EXPECT_EQ("12-21-2026-10:00:02Time expired! Terminating ...\r\n",
             h.install.read("VMOTH/ZOZORI.ERR"));

@@ -40,6 +40,7 @@ std::unique_ptr<igm::Door> Harness::make_door() {
   p.clock = &clock;
   p.fs = &fs;
   p.env = install.env();
+  for (const auto& [name, value] : env) p.env.set(name, value);
   p.make_console = [this](igm::ConsoleRequest& r) -> std::unique_ptr<igm::Console> {
     if (!console_refusal.empty()) {
       r.refusal = console_refusal;

@@ -3,6 +3,7 @@
 // the fakes: a scripted console, a fake caller's line, a fake clock.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ class Harness {
   ScriptedConsole& console;
   FakeLink& link;
   std::string command_tail;
+  // Settings added to the door's environment (ZOZORI_CHARSET, ...).
+  std::map<std::string, std::string> env;
   // What the console answers when the door asks for it: "" takes the
   // scripted console, anything else refuses the terminal with that text.
   std::string console_refusal;

@@ -46,17 +46,22 @@ TEST_F(Death, TheBlowThatEqualsTheHitPointsKills) {
 
 // The main menu's B with the door's own draws: Grimwald attacks until he
 // falls. The day's record allows no special event, so nothing else comes
-// between; it is left as it was, brawls_today included.
-TEST(DeathVisit, SavesThePlayerButNotTheDay) {
+// between; it is saved with the player record, and the brawl that killed
+// him is not counted.
+TEST(DeathVisit, SavesThePlayerAndTheDayWithoutTheFatalBrawl) {
   testing_support::Harness h;
   // A caller on COM1, so that what was sent holds the whole visit, the
   // last line before the door closed included.
   std::string node = h.install.read("LORD/INFO.1");
   node.replace(node.find("0\r\n38400"), 1, "1");
   h.install.write("LORD/INFO.1", node);
-  std::string daily =
+  const std::string head =
       "+NEW USER+\r\n" + std::string("JOHN SMITH") + std::string(40, ' ') + "\r\n12-21-2026\r\n";
-  for (int i = 0; i < 18; ++i) daily += i == 6 ? " 1 \r\n" : " 0 \r\n";  // brawls_today 1
+  std::string daily = head, saved_day = head;
+  for (int i = 0; i < 18; ++i) {
+    daily += i == 6 ? "1\r\n" : "0\r\n";  // brawls_today 1
+    saved_day += i == 6 ? " 1 \r\n" : " 0 \r\n";
+  }
   h.install.write("VMOTH/VMOTH_PD.DAT", daily);
   const std::string news_before = h.install.read("LORD/LOGNOW.TXT");
   // Each key a moment after its read began, so that every screen is shown.
@@ -83,7 +88,7 @@ TEST(DeathVisit, SavesThePlayerButNotTheDay) {
   EXPECT_EQ(saved.name, door->player.name);
   EXPECT_EQ(h.install.read("LORD/LOGNOW.TXT"),
             news_before + kDeathNews + igm::news_separator() + "\r\n");
-  EXPECT_EQ(h.install.read("VMOTH/VMOTH_PD.DAT"), daily);
+  EXPECT_EQ(h.install.read("VMOTH/VMOTH_PD.DAT"), saved_day);
 }
 
 }  // namespace

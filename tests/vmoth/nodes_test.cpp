@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "igm/text.h"
 #include "tests/support/install.h"
+#include "tests/support/node_processes.h"
 #include "vmoth/daily.h"
 #include "vmoth/visit.h"
 
@@ -58,41 +60,25 @@ std::string fresh_record(const std::string& user, const std::string& date) {
   return out;
 }
 
-// One node's visit in a child process: start the door, load (a new player
-// appends a record), then save again and again. Never returns.
-[[noreturn]] void run_node(const testing_support::SampleInstall& install, int node, int start_fd) {
-  int status = 1;
-  try {
-    testing_support::FakeClock clock;
-    igm::Platform p;
-    p.clock = &clock;
-    p.fs = &igm::posix_file_system();
-    p.env = install.env();
-    p.make_console = [&clock](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
-      return std::make_unique<testing_support::ScriptedConsole>(clock);
-    };
-    p.make_link = [&clock]() -> std::unique_ptr<igm::Link> {
-      return std::make_unique<testing_support::FakeLink>(clock);
-    };
-    if (chdir(install.lord_dir.c_str()) != 0) _exit(2);
-    igm::Door door(std::move(p), "/CPC:\\VMOTH /N1");
-    door.set_game(vmoth::kGameName, vmoth::kGameVersion);
-    door.start_up();
-    door.player.user_name = user_of(node);
-    vmoth::Visit visit(door);
+// One node's visit: start the door, load (a new player appends a record),
+// then save again and again.
+int run_node(const testing_support::SampleInstall& install, int node,
+             const std::function<void()>& go) {
+  testing_support::FakeClock clock;
+  if (chdir(install.lord_dir.c_str()) != 0) return 2;
+  igm::Door door(testing_support::node_platform(install, clock), "/CPC:\\VMOTH /N1");
+  door.set_game(vmoth::kGameName, vmoth::kGameVersion);
+  door.start_up();
+  door.player.user_name = user_of(node);
+  vmoth::Visit visit(door);
 
-    char go;
-    if (read(start_fd, &go, 1) < 0) _exit(3);  // all nodes at once: the pipe closes
-    vmoth::load_daily_record(visit);
-    for (int n = 0; n < kSaves; ++n) {
-      visit.daily = values(node, n);
-      vmoth::save_daily_record(visit);
-    }
-    status = 0;
-  } catch (...) {
-    status = 4;
+  go();
+  vmoth::load_daily_record(visit);
+  for (int n = 0; n < kSaves; ++n) {
+    visit.daily = values(node, n);
+    vmoth::save_daily_record(visit);
   }
-  _exit(status);  // the parent's installation and test state stay untouched
+  return 0;
 }
 
 TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
@@ -107,24 +93,14 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
   }
   install.write("VMOTH/VMOTH_PD.DAT", file);
 
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int node = 0; node < kNodes; ++node) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(start[1]);
-      run_node(install, node, start[0]);
-    }
-    children.push_back(pid);
-  }
-  close(start[0]);
-  close(start[1]);
-  for (size_t k = 0; k < children.size(); ++k) {
-    int raw = 0;
-    ASSERT_EQ(waitpid(children[k], &raw, 0), children[k]);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "node " << k << " status " << raw;
+  const std::vector<int> statuses =
+      testing_support::run_nodes_at_once(kNodes, [&](int number, const std::function<void()>& go) {
+        return run_node(install, number - 1, go);
+      });
+  ASSERT_EQ(statuses.size(), static_cast<size_t>(kNodes));
+  for (size_t k = 0; k < statuses.size(); ++k) {
+    EXPECT_TRUE(WIFEXITED(statuses[k]) && WEXITSTATUS(statuses[k]) == 0)
+        << "node " << k << " status " << statuses[k];
   }
 
   // The even nodes' records, in place, with their last values; then the

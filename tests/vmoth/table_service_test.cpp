@@ -128,10 +128,11 @@ TEST_F(Tables, MealAndFlirtOnceADay) {
 
 TEST_F(Tables, BlackJackAndTheBackTablesComeBackToTheTables) {
   press("H0\r");  // black jack, staked nothing
-  press("G");     // another table
+  press("Gx");    // another table, then none of them
   press("S");
   ASSERT_EQ(tables(), -1);
   EXPECT_THAT(shown(), HasSubstr("The Velvet Moth Black Jack Tables"));
+  EXPECT_THAT(shown(), HasSubstr("Who do you want to visit?"));
   // The tables are drawn again after each.
   EXPECT_EQ(rows_of(door().screen.text())[1], plain(tables_screen(false)[1]));
 }
@@ -158,7 +159,7 @@ class RemoteTables : public Tables {
 
 TEST_F(RemoteTables, UnlistedKeysWaitAtThePromptWithoutARedraw) {
   ASSERT_FALSE(door().settings.local_mode);
-  press("x\r9 G");
+  press("x\r9 Gx");
   press("S");
   ASSERT_EQ(tables(), -1);
   EXPECT_EQ(drawn(), 2u) << "on arrival and after the other table";

@@ -16,19 +16,17 @@
 #include "igm/player.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
+#include "tests/support/text_rows.h"
 #include "vmoth/game.h"
 
 namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+using testing_support::repeated;
+using testing_support::rows_of;
 
 // The main menu as the player must see it, colour codes and all.
-std::string repeated(const std::string& glyph, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += glyph;
-  return out;
-}
 const std::vector<std::string> kMenuMale = {
     "|5|" + repeated("▄", 78),
     "|5|█|13|" + std::string(30, ' ') + "The Velvet Moth" + std::string(31, ' ') + "|5|█",
@@ -85,15 +83,6 @@ Cells render(const std::string& line) {
     i += n;
   }
   return c;
-}
-
-std::vector<std::string> rows_of(const std::string& frame) {
-  std::vector<std::string> rows;
-  std::istringstream in(frame);
-  std::string row;
-  while (std::getline(in, row)) rows.push_back(row);
-  rows.resize(25);
-  return rows;
 }
 
 // A day on which the player has met every event of the allowance, so that

@@ -32,19 +32,10 @@ constexpr size_t kLongestStake = 8;
 
 void table_screen(Visit& visit) {
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + std::string(78, igm::cp437_char("▄")));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(22, ' ') +
-                   "The Velvet Moth Black Jack Tables" + std::string(21, ' ') +
-                   std::string("|5|█"_cp));
-  print(visit,
-        std::string("|5|█"_cp) + std::string(76, igm::cp437_char("▀")) + std::string("█"_cp));
-  print(
-      visit,
-      "|5|█ |2|You walk over to a group of tables with card games in progress.  You sit   |5|█"_cp);
-  print(
-      visit,
-      "|5|█ |2|down at the closest one and notice the game is Black Jack 21.              |5|█"_cp);
-  print(visit, "|5|" + std::string(78, igm::cp437_char("▀")));
+  print_box(
+      visit, 22, "The Velvet Moth Black Jack Tables", 21,
+      {"|5|█ |2|You walk over to a group of tables with card games in progress.  You sit   |5|█"_cp,
+       "|5|█ |2|down at the closest one and notice the game is Black Jack 21.              |5|█"_cp});
   print(visit, visit.line_break);
 }
 

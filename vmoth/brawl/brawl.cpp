@@ -1,5 +1,6 @@
 #include "vmoth/brawl/brawl.h"
 
+#include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
 #include "vmoth/brawl/brawl_parts.h"
@@ -106,9 +107,10 @@ Ending fight(Visit& visit, const BrawlDraw& draw) {
   int32_t health = draw(10, opponent_health_high(door.player.max_hit_points));
   while (true) {
     show_turn(visit, name, health);
-    read_key(visit);
+    // Not the menus' key: a brawl that an event started must leave the
+    // interrupted menu its own key (a last "R" is no return to town).
+    const std::string key = igm::upper(igm::hotkey_read(door));
     print(visit, " ");
-    const std::string key = igm::upper(visit.key);
     if (key == "R") {
       reseed_from_clock(door);
       if (draw(1, 10) != 7) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "vmoth/visit.h"
@@ -12,6 +13,10 @@ namespace vmoth {
 // and one of twenty events; sets visit.event_flag to 1 when an event took
 // place, else 0. Event 1-10 runs a brawl, which can end the visit.
 void special_event_check(Visit& visit, std::string_view lead_in, int chance);
+
+// The check as an attraction calls it: special_event_check in play, a
+// test's own decision where an attraction takes one.
+using EventCheck = std::function<void(Visit& visit, std::string_view lead_in, int chance)>;
 
 // The check's decision on its first draw (1-1000): the draw divided by 10,
 // a half going to the even neighbour, must not exceed `chance`.

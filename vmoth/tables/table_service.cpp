@@ -25,35 +25,24 @@ constexpr int kPromptColumn = 25;
 void draw_tables(Visit& visit) {
   const bool female = visit.female();
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + std::string(78, igm::cp437_char("▄")));
-  print(visit, std::string("|5|█|13|"_cp) + std::string(29, ' ') + "The Velvet Moth Tables" +
-                   std::string(25, ' ') + std::string("|5|█"_cp));
-  print(visit,
-        std::string("|5|█"_cp) + std::string(76, igm::cp437_char("▀")) + std::string("█"_cp));
-  print(
-      visit,
-      "|5|█ |2|You walk off to the right of you and you sit down at one of the tables.  A |5|█"_cp);
   const std::string greeting = "\"Hi There! Is there anything I can do for you?\"";
+  constexpr std::string_view kFirst =
+      "|5|█ |2|You walk off to the right of you and you sit down at one of the tables.  A |5|█"_cp;
   if (female) {
-    print(visit, std::string("|5|█ |2|waiter aproches you.  "_cp) + greeting +
-                     std::string("|5|      █"_cp));
-    print(
-        visit,
-        "|5|█ |2|the waiter asks.  You can't seem to keep yourself from noticing|5|            █"_cp);
-    print(
-        visit,
-        "|5|█ |2|his very attractive features...                                  |5|          █"_cp);
+    print_box(
+        visit, 29, "The Velvet Moth Tables", 25,
+        {kFirst,
+         std::string("|5|█ |2|waiter aproches you.  "_cp) + greeting + std::string("|5|      █"_cp),
+         "|5|█ |2|the waiter asks.  You can't seem to keep yourself from noticing|5|            █"_cp,
+         "|5|█ |2|his very attractive features...                                  |5|          █"_cp});
   } else {
-    print(visit, std::string("|5|█ |2|waitress aproches you.  "_cp) + greeting +
-                     std::string("|5|    █"_cp));
-    print(
-        visit,
-        "|5|█ |2|the waitress asks.  You can't seem to keep yourself from noticing         |5| █"_cp);
-    print(
-        visit,
-        "|5|█ |2|her very attractive features...                                   |5|         █"_cp);
+    print_box(
+        visit, 29, "The Velvet Moth Tables", 25,
+        {kFirst,
+         std::string("|5|█ |2|waitress aproches you.  "_cp) + greeting + std::string("|5|    █"_cp),
+         "|5|█ |2|the waitress asks.  You can't seem to keep yourself from noticing         |5| █"_cp,
+         "|5|█ |2|her very attractive features...                                   |5|         █"_cp});
   }
-  print(visit, "|5|" + std::string(78, igm::cp437_char("▀")));
   print(visit, "");
   print(visit, "|10|                    (|13|O|10|) |2|Order some grub");
   print(visit, female ? "|10|                    (|13|F|10|) |2|Flirt with the waiter"
