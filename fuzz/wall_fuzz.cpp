@@ -5,8 +5,9 @@
 // split_parts): the wall, and the keys typed for the new line (one byte
 // each; a CR ends the line).
 //
-// Checked: the wall is always 18 lines after an entry was added, its last
-// two the new entry, and the 16 before them the old wall's last 16.
+// Checked: nothing but the keyboard time-out ends the visit; the wall is
+// always 18 lines after an entry was added, its last two the new entry,
+// and the 16 before them the old wall's last 16.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,26 +15,9 @@
 #include "fuzz/support/check.h"
 #include "fuzz/support/fuzz_door.h"
 #include "igm/text.h"
+#include "tests/support/text_rows.h"
 #include "vmoth/bathroom/bathroom.h"
 #include "vmoth/bathroom/wall.h"
-
-namespace {
-
-std::vector<std::string> crlf_lines(const std::string& s) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < s.size();) {
-    const size_t end = s.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(s.substr(at));
-      break;
-    }
-    lines.push_back(s.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -58,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vmoth::add_wall_line(visit);
     vmoth::show_wall(visit);
   });
-  FUZZ_CHECK(status == -1);
+  // Each key comes a second after the one before: keys the line ignores
+  // can add up to the keyboard time-out of one read.
+  const bool timed_out = fd.error_log().find("KeyBoard TimeOut!") != std::string::npos;
+  FUZZ_CHECK_SAYS(status == -1 || (status == igm::kExitFatal && timed_out), fd.error_log());
+  if (status != -1) return 0;
   FUZZ_CHECK(before.size() == vmoth::kWallLines);
   const std::string after = fd.game_file(vmoth::kWallFile);
   if (after == parts[0]) return 0;  // nothing was typed: nothing added
-  const std::vector<std::string> lines = crlf_lines(after);
+  const std::vector<std::string> lines = testing_support::split_crlf(after);
   FUZZ_CHECK(lines.size() == vmoth::kWallLines && after.size() >= 2 &&
              after.compare(after.size() - 2, 2, "\r\n") == 0);
   for (size_t i = 0; i + 2 < vmoth::kWallLines; ++i) FUZZ_CHECK(lines[i] == before[i + 2]);

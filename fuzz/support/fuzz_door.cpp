@@ -42,6 +42,7 @@ FuzzDoor::FuzzDoor(const Installation& files)
       link(*new testing_support::FakeLink(clock)),
       console_owner_(&console),
       link_owner_(&link) {
+  console.record_frames = false;
   fs.make_dir(std::string(kGameDir));
   fs.make_dir(std::string(kLordDir));
   fs.put(path_in(kGameDir, "ZOZORI.DAT"), files.zozori);
@@ -75,6 +76,10 @@ int FuzzDoor::run(const std::function<void()>& body) {
     return e.status;
   }
   return -1;
+}
+
+std::string FuzzDoor::error_log() const {
+  return fs.contents(path_in(kGameDir, "ZOZORI.ERR")) + fs.contents(path_in(kLordDir, "ZOZORI.ERR"));
 }
 
 std::string FuzzDoor::game_file(std::string_view name) const {

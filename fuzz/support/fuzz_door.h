@@ -53,6 +53,8 @@ class FuzzDoor {
   int run(const std::function<void()>& body);
 
   igm::Door& door() { return *door_; }
+  // What fatal stops wrote to ZOZORI.ERR, wherever it went.
+  std::string error_log() const;
   std::string game_file(std::string_view name) const;
   void put_game_file(std::string_view name, std::string contents);
 

@@ -79,6 +79,8 @@ class ScriptedConsole final : public igm::Console {
   void restore() override { ++restores; }
 
   Script script;
+  // Off, nothing is recorded: a fuzz run presents thousands of screens.
+  bool record_frames = true;
   std::vector<std::string> frames;  // each changed screen presented, as text
   std::string last_frame;
   std::vector<std::pair<int, int>> tones;
