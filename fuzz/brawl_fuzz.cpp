@@ -6,16 +6,30 @@
 // the player's keys in the brawl (one byte each). The first byte of the
 // keys also says whether a special event started the brawl.
 //
-// Checked: a line read is one line of the file (no line end inside it),
-// and the brawl ends only by returning or through the door's own end.
+// Checked: line k read is line k of the file (lines end at CR LF, CR or
+// LF; a Ctrl-Z ends the file; a short file lends its last line), and the
+// brawl ends only by returning or through the door's own end.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/support/check.h"
+#include "fuzz/support/dos_lines.h"
 #include "fuzz/support/fuzz_door.h"
 #include "vmoth/brawl/brawl.h"
 #include "vmoth/brawl/brawl_parts.h"
 #include "vmoth/helpers.h"
+
+namespace {
+
+// Line k of a file, as the brawl reads it: a short file lends its last.
+std::string line(const std::vector<std::string>& lines, int k) {
+  if (lines.empty()) return "";
+  return lines[std::min(static_cast<size_t>(k), lines.size()) - 1];
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parts = fuzzing::split_parts(data, size, 3);
@@ -29,17 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fd.console.script.key(std::string(1, k));
   }
 
+  const std::vector<std::string> opponents = fuzzing::dos_lines(parts[0], true);
+  const std::vector<std::string> items = fuzzing::dos_lines(parts[1], true);
   vmoth::Visit visit(fd.door());
   visit.event_brawl_flag = !keys.empty() && (keys[0] & 1);
   const int status = fd.run([&] {
     for (int k = 1; k <= 31; ++k) {
       const std::string name = vmoth::brawl_parts::opponent_name(visit, k);
-      FUZZ_CHECK(name.find_first_of("\r\n") == std::string::npos);
+      FUZZ_CHECK(name == line(opponents, k));
       vmoth::print(visit, "|14|" + name + " runs at you.");
     }
     for (int k = 1; k <= 21; ++k) {
       const std::string item = vmoth::brawl_parts::file_line(visit, vmoth::brawl_parts::kItemFile, k);
-      FUZZ_CHECK(item.find_first_of("\r\n") == std::string::npos);
+      FUZZ_CHECK(item == line(items, k));
       vmoth::print(visit, "|13|a " + item + ".");
     }
     vmoth::brawl(visit);

@@ -5,14 +5,17 @@
 // record's 50-character field), the file, and the values to save (two
 // bytes each, little-endian).
 //
-// Checked, for a name the file can hold: what was saved loads back as it
+// Checked: another player's record loads the same before and after the
+// save; and, for a name the file can hold, what was saved loads back as it
 // was (a negative number as -1: the file's numbers are digits only), and
 // saving the same values again changes nothing.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/support/check.h"
+#include "fuzz/support/dos_lines.h"
 #include "fuzz/support/fuzz_door.h"
 #include "igm/text.h"
 #include "vmoth/daily.h"
@@ -52,6 +55,33 @@ vmoth::DailyRecord as_read_back(vmoth::DailyRecord d) {
   return d;
 }
 
+// The name of another record in the file that a load can find: the first
+// name line after a marker that is keepable, fits the field and is not
+// `key`'s.
+std::string other_player(const std::string& file, const std::string& key) {
+  const std::vector<std::string> lines = fuzzing::dos_lines(file, false);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (igm::trim(lines[i]) != vmoth::kNewUserMarker) continue;
+    const std::string name = igm::trim(lines[i + 1]);
+    if (!name.empty() && name.size() <= 50 && keepable(name) && name != key) return name;
+  }
+  return "";
+}
+
+// The player's record as a load finds it; false when the load had to
+// append one (the player had none) instead.
+bool load_as(fuzzing::FuzzDoor& fd, const std::string& user_name, vmoth::DailyRecord& out) {
+  igm::Door& door = fd.door();
+  door.player.user_name = igm::fixed(user_name, 50);
+  const std::string before = fd.game_file(vmoth::kDailyFile);
+  vmoth::Visit visit(door);
+  FUZZ_CHECK(fd.run([&] { vmoth::load_daily_record(visit); }) == -1);
+  out = visit.daily;
+  // A new day draws its allowance afresh each time.
+  out.event_allowance = 0;
+  return fd.game_file(vmoth::kDailyFile) == before;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,12 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::FuzzDoor fd;
   FUZZ_CHECK(fd.start());
   igm::Door& door = fd.door();
-  door.player.user_name = igm::fixed(parts[0], 50);
-  fd.put_game_file(vmoth::kDailyFile, std::string(parts[1]));
+  const std::string original(parts[1]);
+  const std::string user_name = igm::fixed(parts[0], 50);
+  const std::string other = other_player(original, igm::trim_right(user_name));
+  vmoth::DailyRecord other_before;
+  fd.put_game_file(vmoth::kDailyFile, original);
+  const bool other_found = !other.empty() && load_as(fd, other, other_before);
+  fd.put_game_file(vmoth::kDailyFile, original);
 
+  door.player.user_name = user_name;
   vmoth::Visit visit(door);
   vmoth::DailyRecord saved;
-  std::string first;
   const int status = fd.run([&] {
     vmoth::load_daily_record(visit);
     set_values(visit.daily, parts[2]);
@@ -72,9 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saved = as_read_back(visit.daily);
   });
   FUZZ_CHECK(status == -1);  // nothing here stops the visit
-  if (!keepable(door.player.user_name)) return 0;
-  first = fd.game_file(vmoth::kDailyFile);
+  const std::string first = fd.game_file(vmoth::kDailyFile);
 
+  // Another player's record comes through the save as it was.
+  vmoth::DailyRecord other_after;
+  if (other_found) FUZZ_CHECK(load_as(fd, other, other_after) && other_after == other_before);
+  if (!keepable(user_name)) return 0;
+
+  door.player.user_name = user_name;
   vmoth::Visit again(door);
   fd.run([&] {
     vmoth::load_daily_record(again);
