@@ -38,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fd.put_game_file(vmoth::brawl_parts::kOpponentFile, std::string(parts[0]));
   fd.put_game_file(vmoth::brawl_parts::kItemFile, std::string(parts[1]));
   const std::string_view keys = parts[2];
-  for (char k : keys) {
-    fd.console.script.pause(1);
-    fd.console.script.key(std::string(1, k));
-  }
+  for (char k : keys) fd.console.script.key(std::string(1, k));
 
   const std::vector<std::string> opponents = fuzzing::dos_lines(parts[0], true);
   const std::vector<std::string> items = fuzzing::dos_lines(parts[1], true);

@@ -30,10 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (clr) fd.put_game_file("mainscr.clr", std::string(parts[1]));
   if (rip) fd.put_game_file("MainScr.Rip", std::string(parts[2]));
   // Keys for the paging prompts.
-  for (int i = 0; i < 4; ++i) {
-    fd.console.script.pause(1);
-    fd.console.script.key(" ");
-  }
+  for (int i = 0; i < 4; ++i) fd.console.script.key(" ");
 
   bool found = false;
   const int status =

@@ -5,9 +5,9 @@
 // split_parts): the wall, and the keys typed for the new line (one byte
 // each; a CR ends the line).
 //
-// Checked: nothing but the keyboard time-out ends the visit; the wall is
-// always 18 lines after an entry was added, its last two the new entry,
-// and the 16 before them the old wall's last 16.
+// Checked: nothing ends the visit; the wall is always 18 lines after an
+// entry was added, its last two the new entry, and the 16 before them the
+// old wall's last 16.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,11 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   igm::Door& door = fd.door();
   door.settings.ansi = data[0] & 1;
   fd.put_game_file(vmoth::kWallFile, std::string(parts[0]));
-  for (char k : parts[1]) {
-    fd.console.script.pause(1);
-    fd.console.script.key(std::string(1, k));
-  }
-  fd.console.script.pause(1);
+  // The keys wait for the line, as a sysop's typing does: no time passes,
+  // so no time-out can end the visit.
+  for (char k : parts[1]) fd.console.script.key(std::string(1, k));
   fd.console.script.key("\r");
 
   vmoth::Visit visit(door);
@@ -42,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vmoth::add_wall_line(visit);
     vmoth::show_wall(visit);
   });
-  // Each key comes a second after the one before: keys the line ignores
-  // can add up to the keyboard time-out of one read.
-  const bool timed_out = fd.error_log().find("KeyBoard TimeOut!") != std::string::npos;
-  FUZZ_CHECK_SAYS(status == -1 || (status == igm::kExitFatal && timed_out), fd.error_log());
-  if (status != -1) return 0;
+  FUZZ_CHECK_SAYS(status == -1, fd.error_log());
   FUZZ_CHECK(before.size() == vmoth::kWallLines);
   const std::string after = fd.game_file(vmoth::kWallFile);
   if (after == parts[0]) return 0;  // nothing was typed: nothing added
