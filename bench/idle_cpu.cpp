@@ -4,13 +4,17 @@
 // pseudo-terminal as COM1 (headless console), on fresh copies of the
 // sample installation.
 //
-//   idle_cpu [seconds, default 60] [path of vmoth, default ../vmoth/vmoth]
+// Beside the CPU share: the wake-ups (the times the scheduler ran the door
+// again) in that time. With a baseline door, its two doors wait at the
+// same time as the others, side by side.
+//
+//   idle_cpu [seconds, default 60] [path of vmoth, default ../vmoth/vmoth] [baseline door]
 #include <pty.h>
 
 #include <cstdio>
 #include <string>
 
-#include "tests/e2e/e2e_util.h"
+#include "bench/bench_util.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ struct Waiter {
   std::unique_ptr<e2e::Far> far;
   int slave = -1;  // the COM1 line's own side, kept open while the door runs
   double cpu_start = 0;
+  long wakeups_start = 0;
 
   bool at_main_menu() {
     if (slave >= 0) {
@@ -75,16 +80,25 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Waiter local("local, terminal console");
-  Waiter remote("remote UART, headless console");
-  start_local(local, binary);
-  start_remote(remote, binary);
-  for (Waiter* w : {&local, &remote}) {
+  const std::string baseline = argc > 3 ? e2e::fs::absolute(argv[3]).string() : "";
+  std::vector<std::unique_ptr<Waiter>> owned;
+  std::vector<Waiter*> waiters;
+  for (const std::string& door : {binary, baseline}) {
+    if (door.empty()) continue;
+    const bool old = door == baseline;
+    owned.push_back(std::make_unique<Waiter>(old ? "baseline local" : "local, terminal console"));
+    start_local(*owned.back(), door);
+    owned.push_back(std::make_unique<Waiter>(old ? "baseline remote" : "remote UART, headless"));
+    start_remote(*owned.back(), door);
+  }
+  for (auto& w : owned) waiters.push_back(w.get());
+  for (Waiter* w : waiters) {
     if (!w->at_main_menu()) {
       std::fprintf(stderr, "%s: the main menu never came\n", w->name);
       return 1;
     }
     w->cpu_start = w->door.cpu_seconds_so_far();
+    w->wakeups_start = bench::wakeups(w->door.pid);
   }
 
   std::printf("waiting %d s at the main menu ...\n", seconds);
@@ -93,23 +107,28 @@ int main(int argc, char** argv) {
   // Keep reading what the doors send (the status line, should it change),
   // as a terminal would, so that neither blocks on a full buffer.
   while (e2e::elapsed_ms(start) < seconds * 1000) {
-    local.far->pump(200);
-    remote.far->pump(200);
+    for (Waiter* w : waiters) w->far->pump(50);
   }
   const double wall = e2e::elapsed_ms(start) / 1000.0;
 
   int failures = 0;
-  for (Waiter* w : {&local, &remote}) {
+  for (Waiter* w : waiters) {
     const double used = w->door.cpu_seconds_so_far() - w->cpu_start;
     const double share = 100.0 * used / wall;
-    std::printf("%-32s %8.4f s CPU in %5.1f s = %7.4f %% of one core (target < 0.5 %%)\n", w->name,
-                used, wall, share);
+    const long woke = bench::wakeups(w->door.pid) - w->wakeups_start;
+    std::printf("%-32s %8.5f s CPU in %5.1f s = %7.3f %% of one core, %ld wake-ups (%.1f a minute)\n",
+                w->name, used, wall, share, woke, static_cast<double>(woke) * 60.0 / wall);
     if (share >= 0.5) ++failures;
   }
 
-  local.far->send("\x1bOR");  // F3: back to LORD
-  remote.far->hang_up();
-  for (Waiter* w : {&local, &remote}) {
+  for (Waiter* w : waiters) {
+    if (w->slave >= 0) {
+      w->far->hang_up();
+    } else {
+      w->far->send("\x1bOR");  // F3: back to LORD
+    }
+  }
+  for (Waiter* w : waiters) {
     if (!w->door.wait(10000)) std::fprintf(stderr, "%s: did not end\n", w->name);
     const rusage& u = w->door.usage;
     const double total = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +

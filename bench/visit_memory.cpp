@@ -3,10 +3,15 @@
 // in a pseudo-terminal of its own, as a sysop's console, because a local
 // door whose stdin is no terminal runs headless and reads no keys.
 //
-//   visit_memory [--wrap COMMAND...]
+//   visit_memory [--door PATH] [--vs BASELINE] [--display-mib N] [--runs N]
+//                [--wrap COMMAND...]
 //
-// With --wrap the door runs under COMMAND (for instance valgrind), and
-// every wait is longer. Prints the peak resident set and the CPU time.
+// --door names the door (default: the one built beside this program);
+// --vs runs a second door in turn with the first, on the same script;
+// --display-mib N makes MAINSCR.CLR a coloured display file of N MiB;
+// --runs N repeats (medians are printed). With --wrap the door runs under
+// COMMAND (for instance valgrind), and every wait is longer. Prints the
+// peak resident set and the CPU time.
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/e2e_util.h"
+#include "bench/bench_util.h"
 
 namespace {
 
@@ -33,24 +38,24 @@ namespace {
   _exit(127);
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> command;
-  bool wrapped = false;
-  for (int k = 1; k < argc; ++k) {
-    if (std::string(argv[k]) == "--wrap") {
-      wrapped = true;
-      continue;
-    }
-    command.emplace_back(argv[k]);
-  }
-  command.emplace_back(VMOTH_BINARY);
+struct Visit {
+  int status = -1;
+  rusage usage{};
+};
+
+Visit run_visit(const std::vector<std::string>& wrap, const std::string& binary, int display_mib) {
+  std::vector<std::string> command = wrap;
+  command.push_back(binary);
   for (const std::string& a : e2e::lord_arguments()) command.push_back(a);
-  const int slow = wrapped ? 10 : 1;  // how much longer every wait may take
+  const int slow = wrap.empty() ? 1 : 10;  // how much longer every wait may take
 
   e2e::Installation install(VMOTH_SOURCE_DIR);
   install.quiet_day();  // no random event takes a key meant for the menus
+  if (display_mib > 0) {
+    install.write("VMOTH/MAINSCR.CLR",
+                  bench::coloured_display(static_cast<size_t>(display_mib) << 20));
+  }
   const std::vector<std::string> env = e2e::door_environment(install);
 
   winsize size{};
@@ -59,7 +64,8 @@ int main(int argc, char** argv) {
   int master = -1;
   e2e::Door door;
   door.pid = forkpty(&master, nullptr, nullptr, &size);
-  if (door.pid < 0) return 1;
+  Visit v;
+  if (door.pid < 0) return v;
   if (door.pid == 0) exec_under(command, env, install.lord_dir);
   e2e::Far far(master);
 
@@ -73,24 +79,65 @@ int main(int argc, char** argv) {
       {"continue", "\r"},
   };
   for (const auto& [text, key] : steps) {
-    if (!text.empty() && !far.wait_for(text, 10000 * slow)) {
+    if (!text.empty() && !far.wait_for(text, 20000 * slow)) {
       std::fprintf(stderr, "the door never showed '%s'\n", text.c_str());
-      return 1;
+      return v;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds((text.empty() ? 1000 : 300) * slow));
     far.send(key);
   }
   far.wait_closed(10000 * slow);
-  if (!door.wait(10000 * slow)) return 1;
+  if (!door.wait(10000 * slow)) return v;
+  v.status = door.status;
+  v.usage = door.usage;
+  return v;
+}
 
-  const rusage& u = door.usage;
-  std::printf("whole local visit of %s\n", VMOTH_BINARY);
-  std::printf("  exit status        %d\n", door.status);
-  std::printf("  peak resident set  %ld KiB (%.2f MB; target below 8 MB)\n", u.ru_maxrss,
-              static_cast<double>(u.ru_maxrss) / 1024.0);
-  std::printf(
-      "  CPU time           %.3f s user, %.3f s system\n",
-      static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6,
-      static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6);
-  return door.status == 0 ? 0 : 1;
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> wrap;
+  std::string binary = VMOTH_BINARY, baseline;
+  int display_mib = 0, runs = 1;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--wrap") {
+      for (++k; k < argc; ++k) wrap.emplace_back(argv[k]);
+    } else if (a == "--door" && k + 1 < argc) {
+      binary = bench::absolute(argv[++k]);
+    } else if (a == "--vs" && k + 1 < argc) {
+      baseline = bench::absolute(argv[++k]);
+    } else if (a == "--display-mib" && k + 1 < argc) {
+      display_mib = std::stoi(argv[++k]);
+    } else if (a == "--runs" && k + 1 < argc) {
+      runs = std::stoi(argv[++k]);
+    }
+  }
+  std::vector<std::string> doors = {binary};
+  if (!baseline.empty()) doors.push_back(baseline);
+  std::vector<std::vector<double>> peak(doors.size()), user(doors.size()), sys(doors.size());
+  int failures = 0;
+  for (int r = 0; r < runs; ++r) {
+    for (size_t d = 0; d < doors.size(); ++d) {
+      const Visit v = run_visit(wrap, doors[d], display_mib);
+      if (v.status != 0) ++failures;
+      peak[d].push_back(static_cast<double>(v.usage.ru_maxrss));
+      user[d].push_back(seconds(v.usage.ru_utime));
+      sys[d].push_back(seconds(v.usage.ru_stime));
+    }
+  }
+  for (size_t d = 0; d < doors.size(); ++d) {
+    const double kib = bench::median(peak[d]);
+    std::printf("whole local visit of %s%s, median of %d\n", doors[d].c_str(),
+                display_mib > 0 ? (" with a " + std::to_string(display_mib) + " MiB MAINSCR.CLR").c_str() : "",
+                runs);
+    std::printf("  peak resident set  %.0f KiB (%.2f MiB)\n", kib, kib / 1024.0);
+    std::printf("  CPU time           %.3f s user, %.3f s system\n", bench::median(user[d]),
+                bench::median(sys[d]));
+  }
+  return failures == 0 ? 0 : 1;
 }

@@ -6,9 +6,9 @@
 // bytes each, little-endian).
 //
 // Checked: another player's record loads the same before and after the
-// save; and, for a name the file can hold, what was saved loads back as it
-// was (a negative number as -1: the file's numbers are digits only), and
-// saving the same values again changes nothing.
+// save; what was saved loads back as it was, whatever the name (a negative
+// number as -1: the file's numbers are digits only); and saving the same
+// values again changes nothing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,14 +22,10 @@
 
 namespace {
 
-// Names that the record's line can keep: no line end inside, no leading
-// blank (the name line is read trimmed, the key only at its end), not the
-// record marker itself.
-bool keepable(const std::string& user_name) {
-  if (user_name.find_first_of("\r\n") != std::string::npos) return false;
-  if (!user_name.empty() && user_name[0] == ' ') return false;
-  return igm::trim(user_name) != vmoth::kNewUserMarker;
-}
+// A record whose name reads as the marker may overlap the record after
+// it in a file cut short (the name may start that record too): saving one
+// can change the other.
+bool reads_as_marker(const std::string& name) { return igm::trim(name) == vmoth::kNewUserMarker; }
 
 std::array<int16_t*, 18> fields(vmoth::DailyRecord& d) {
   return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
@@ -56,14 +52,16 @@ vmoth::DailyRecord as_read_back(vmoth::DailyRecord d) {
 }
 
 // The name of another record in the file that a load can find: the first
-// name line after a marker that is keepable, fits the field and is not
-// `key`'s.
+// name line after a marker that fits the field, is not `key`'s and does
+// not read as the marker.
 std::string other_player(const std::string& file, const std::string& key) {
   const std::vector<std::string> lines = fuzzing::dos_lines(file, false);
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     if (igm::trim(lines[i]) != vmoth::kNewUserMarker) continue;
     const std::string name = igm::trim(lines[i + 1]);
-    if (!name.empty() && name.size() <= 50 && keepable(name) && name != key) return name;
+    if (!name.empty() && name.size() <= 50 && name.find_first_of("\r\n") == std::string::npos &&
+        !reads_as_marker(name) && name != key)
+      return name;
   }
   return "";
 }
@@ -91,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   igm::Door& door = fd.door();
   const std::string original(parts[1]);
   const std::string user_name = igm::fixed(parts[0], 50);
-  const std::string other = other_player(original, igm::trim_right(user_name));
+  const std::string other =
+      reads_as_marker(user_name) ? "" : other_player(original, igm::trim(user_name));
   vmoth::DailyRecord other_before;
   fd.put_game_file(vmoth::kDailyFile, original);
   const bool other_found = !other.empty() && load_as(fd, other, other_before);
@@ -112,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Another player's record comes through the save as it was.
   vmoth::DailyRecord other_after;
   if (other_found) FUZZ_CHECK(load_as(fd, other, other_after) && other_after == other_before);
-  if (!keepable(user_name)) return 0;
 
   door.player.user_name = user_name;
   vmoth::Visit again(door);

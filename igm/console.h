@@ -2,6 +2,9 @@
 // and speaker. A backend shows the local screen grid and reads local keys.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,14 @@ class Console {
   // UTF-8 character) arrives whole as those bytes, never as keys of its own.
   virtual std::string read_key() = 0;
 
+  // True while a key is only partly in (the start of an escape sequence):
+  // the rest, if it comes, comes at once, so a wait for keys is kept short.
+  virtual bool key_pending() const { return false; }
+
+  // True while the display has not taken all that it was sent: a wait is
+  // kept short, so that it catches up soon after it reads again.
+  virtual bool behind() const { return false; }
+
   // A short tone; never waits for it.
   virtual void tone(int hertz, int ticks) = 0;
 
@@ -35,12 +46,37 @@ class Console {
 
   // True once the local terminal went away (hang-up of the sysop's window).
   virtual bool hung_up() const { return false; }
+
+  // A line for the error log, given once: why the console stopped showing
+  // the door. "" when there is nothing to tell.
+  virtual std::string take_notice() { return {}; }
 };
+
+// Milliseconds on a clock that only goes forward.
+using MonotonicMs = std::function<int64_t()>;
+
+// What the terminal console keeps for a terminal that takes its bytes
+// slower than the door draws: one whole screen, drawn at its worst (every
+// cell a colour of its own, every glyph three bytes of UTF-8).
+inline constexpr std::size_t kTerminalBacklogLimit = 32 * 1024;
+
+// A terminal that takes nothing for this long is no longer drawn on.
+inline constexpr int kStalledTerminalDropMs = 60 * 1000;
 
 // The terminal on the given descriptors in raw mode. Returns nullptr and an
 // explanation in `error` when it cannot be used (not a terminal, smaller
-// than 80 by 25).
-std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd, std::string* error);
+// than 80 by 25). The door never waits for it: what it cannot take at once
+// waits in a backlog of at most one screen, and a terminal that takes
+// nothing for kStalledTerminalDropMs (by `now_ms`, the steady clock when
+// empty) is dropped, with a notice.
+std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd, std::string* error,
+                                               MonotonicMs now_ms = {});
+
+// The terminal device behind `fd` opened anew, for writing without ever
+// waiting, and with file status flags of its own (the descriptor we were
+// handed may share its flags with the shell that started us). -1 when
+// `fd` is no terminal or its device cannot be opened.
+int open_terminal_writer(int fd);
 
 // No display and no keys.
 std::unique_ptr<Console> make_headless_console();

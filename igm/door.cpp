@@ -11,15 +11,20 @@
 namespace igm {
 namespace {
 
+// Past kGatherLimit the door hands the line what the line takes at once
+// and goes on with its work while the line drains; it waits for the line
+// only when the backlog reaches this, or at its next wait.
+constexpr size_t kBacklogLimit = 256 * 1024;
+
 std::vector<std::string> read_lines(DosFile& f, size_t count) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) lines.push_back(f.read_line());
   return lines;
 }
 
-// Ends a stop raised inside the save hook: the exit that the hook's stop
-// asked for must not cost the player record the door is about to write.
-struct SaveHookStopped {};
+// Ends a stop raised inside one of door exit's saves: the exit that the
+// stop asked for must not cost the saves that come after it.
+struct SaveStopped {};
 
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
@@ -51,27 +56,59 @@ void Door::set_game(std::string_view name, std::string_view version) {
   settings.game_version = fixed(version, 10);
 }
 
-void Door::present() { console_->present(screen); }
+void Door::present() {
+  console_->present(screen);
+  if (const std::string notice = console_->take_notice(); !notice.empty()) {
+    log_error(*this, notice);
+  }
+}
 
 void Door::sleep_ms(int ms) {
+  flush_output();
   present();
   clock().sleep_ms(ms);
 }
 
 void Door::wait_for_input(int ms) {
+  flush_output();
   present();
-  const int fds[2] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd()};
+  const int fds[3] = {console_->input_fd(), settings.local_mode ? -1 : link_->input_fd(),
+                      hangup_wake_fd()};
   clock().wait_readable(fds, ms);
 }
 
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || ending) return;
   if (caller_terminal.charset == Charset::kCodePage437) {
-    link_->send(bytes);
+    outgoing_ += bytes;
   } else {
-    link_->send(caller_bytes(caller_terminal.charset, bytes));
+    outgoing_ += caller_bytes(caller_terminal.charset, bytes);
   }
+  if (outgoing_.size() < next_try_) return;
+  if (link_open_ && !settings.local_mode) {
+    outgoing_.erase(0, link_->send_ready(outgoing_));
+  } else {
+    outgoing_.clear();
+  }
+  // A full line is tried again only once as much again has gathered.
+  next_try_ = outgoing_.size() + kGatherLimit;
+  if (outgoing_.size() >= kBacklogLimit) {
+    flush_output();
+  } else {
+    check_carrier();
+  }
+}
+
+void Door::flush_output() {
+  send_queued();
   check_carrier();
+}
+
+void Door::send_queued() {
+  next_try_ = kGatherLimit;
+  if (outgoing_.empty()) return;
+  if (link_open_ && !settings.local_mode) link_->send(outgoing_);
+  outgoing_.clear();
 }
 
 void Door::emit(std::string_view bytes) {
@@ -80,7 +117,10 @@ void Door::emit(std::string_view bytes) {
 }
 
 void Door::check_carrier() {
-  if (ending || in_fatal_stop_) return;
+  if (ending || in_fatal_stop_ || stopping_) return;
+  if (const int sig = stop_signal(); sig != 0) {
+    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...", 1);
+  }
   const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
   if (line_gone || hangup_signalled() || console_->hung_up()) {
     fatal_stop(*this, "Carrier Lost!!, Terminating...", 1);
@@ -98,7 +138,8 @@ void Door::choose_console(bool early) {
   request.local_mode = settings.comm_port == 0;
   request.fossil = settings.fossil;
   request.comm_port = settings.comm_port;
-  std::unique_ptr<Console> chosen = platform_.make_console ? platform_.make_console(request) : nullptr;
+  std::unique_ptr<Console> chosen =
+      platform_.make_console ? platform_.make_console(request) : nullptr;
   if (chosen) console_ = std::move(chosen);
   present();
   if (early || request.refusal.empty()) return;
@@ -114,6 +155,7 @@ void Door::choose_console(bool early) {
 
 void Door::start_up() {
   install_hangup_handlers();
+  stop_signals_.emplace();
   start_directory_ = fs().getcwd();
 
   colour = ColourState{};
@@ -150,11 +192,12 @@ void Door::start_up() {
   read_node_file();
   read_node_port_file();
 
-  settings.player_file_path = fixed(settings.lord_dir() + "PLAYER.DAT", 43);
+  settings.player_file_path = settings.lord_dir() + "PLAYER.DAT";
   read_player();
   if (upper(trim_right(settings.expected_name)) != upper(trim_right(player.name))) {
     fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
   }
+  record_trusted_ = true;
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
   settings.status_name = fixed(player.user_name, 50);
 
@@ -174,9 +217,11 @@ void Door::start_up() {
   status_line(*this);
 
   with_retry(*this, [&] {
-    const int r = fs().chdir(paths().resolve(settings.game_directory));
-    if (r < 0) throw RuntimeError(dos_error_from_errno(r));
+    const std::string dir = paths().resolve(settings.game_directory);
+    const int r = fs().chdir(dir);
+    if (r < 0) throw RuntimeError(dos_error_from_errno(r), dir);
   });
+  open_ = true;
   present();
 }
 
@@ -214,7 +259,7 @@ void Door::require_drive_mapping(const std::string& dos_path) {
 }
 
 void Door::read_node_file() {
-  settings.node_file_path = fixed(settings.lord_dir() + "INFO." + decimal(settings.node), 43);
+  settings.node_file_path = settings.lord_dir() + "INFO." + decimal(settings.node);
   const std::string path = trim_right(settings.node_file_path);
   if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", 0);
   with_retry(*this, [&] {
@@ -239,7 +284,8 @@ void Door::read_player() {
   with_retry(*this, [&] {
     // Record numbers start at 1; there is no record 0 to read.
     if (settings.record_number < 1) throw RuntimeError(63);
-    DosFile f = shared_open(*this, trim_right(settings.player_file_path), OpenMode::kRandom);
+    DosFile f =
+        shared_open(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     std::array<uint8_t, kPlayerRecordSize> bytes{};
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
@@ -255,7 +301,8 @@ void Door::read_player() {
 void Door::write_player() {
   with_retry(*this, [&] {
     const auto bytes = encode_player(player);
-    DosFile f = shared_open(*this, trim_right(settings.player_file_path), OpenMode::kRandom);
+    DosFile f =
+        shared_open(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     f.write_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
                bytes.size());
     f.sync();
@@ -265,7 +312,7 @@ void Door::write_player() {
 
 void Door::write_node_file() {
   const std::string path = trim_right(settings.node_file_path);
-  const std::string temp = settings.lord_dir() + "INFO$$$$." + decimal(settings.node);
+  const std::string temp = "INFO$$$$." + decimal(settings.node);
   with_retry(*this, [&] {
     std::vector<std::string> lines;
     {
@@ -273,7 +320,7 @@ void Door::write_node_file() {
       lines = read_lines(in, 14);
     }
     const std::string contents = join_lines(node_file_lines_back(settings, lines));
-    replace_file(fs(), paths().resolve(path), paths().resolve(temp), contents);
+    replace_file(fs(), paths().resolve(path), temp, contents);
   });
 }
 
@@ -338,32 +385,46 @@ void Door::ansi_probe() {
   }
 }
 
-void Door::run_save_hook(int& status) {
-  if (!save_hook_) return;
-  in_save_hook_ = true;
+void Door::run_save(const std::function<void()>& save, int& status) {
+  in_save_ = true;
+  retry_count = 0;  // each save gets its own waits, after a stop too
   try {
     try {
-      save_hook_();
+      save();
     } catch (const RuntimeError& e) {
       fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", 0);
     } catch (const std::exception&) {
       fatal_stop(*this, "Program error #51, Terminating...", 0);
     }
-  } catch (const SaveHookStopped&) {
+  } catch (const SaveStopped&) {
     status = kExitFatal;
-    retry_count = 0;  // the record gets its own waits
   }
-  in_save_hook_ = false;
+  in_save_ = false;
+}
+
+bool Door::stopped_on(std::string_view host_path) const {
+  return !stop_file.empty() && stop_file == host_path;
 }
 
 void Door::exit(int save, int status) {
-  if (in_save_hook_) throw SaveHookStopped{};
+  if (in_save_) throw SaveStopped{};
+  // What the caller was shown last goes out before anything is written:
+  // a line that fails here is a lost carrier, as it was for every print.
+  if (!ending) flush_output();
   const bool first = !ending;
   ending = true;
-  if (save == 1 && first) {
-    run_save_hook(status);
-    write_player();
-    write_node_file();
+  // A stop during start-up (a hang-up while a file is waited for) has no
+  // record to write back yet, only the zeros it was made with. Each save
+  // that fails is logged, and the others are still made; the file that
+  // stopped the run is not tried again.
+  if (save == 1 && first && record_trusted_) {
+    if (save_hook_) run_save(save_hook_, status);
+    if (!stopped_on(paths().resolve(settings.player_file_path))) {
+      run_save([this] { write_player(); }, status);
+    }
+    if (!stopped_on(paths().resolve(settings.node_file_path))) {
+      run_save([this] { write_node_file(); }, status);
+    }
   }
   if (settings.configuration_read) {
     std::string lord = settings.lord_dir();
@@ -398,14 +459,22 @@ namespace {
 
 // The log is worth waiting for, but not worth the player's record: when it
 // cannot be written after the usual waits, the stop goes on without it and
-// still saves what it was asked to save.
-void write_error_log(Door& door, const std::string& host_path, const std::string& line) {
+// still saves what it was asked to save. The message then goes to the
+// system's log, so that no stop is silent.
+void write_error_log(Door& door, const std::string& host_path, std::string_view message) {
+  const std::string line = error_log_line(door.clock().now(), message);
   for (int waits = 0;; ++waits) {
     try {
       append_whole(door.fs(), host_path, line);
       return;
     } catch (const RuntimeError& e) {
-      if (!is_file_error(e.number()) || waits >= 6) return;
+      if (!is_file_error(e.number()) || waits >= 6) {
+        const std::string where =
+            host_path.starts_with('/') ? host_path : door.fs().getcwd() + "/" + host_path;
+        door.system_log(std::string(message) + " (not in " + where + ": File access error #" +
+                        decimal(e.number()) + ")");
+        return;
+      }
       door.sleep_ms(1000);
       show_file_wait(door, waits + 1, e.number());
     }
@@ -418,13 +487,19 @@ void log_error(Door& door, std::string_view message) {
   const std::string log_dir = door.settings.log_dir();
   const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
   const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-  write_error_log(door, door.paths().resolve(log), error_log_line(door.clock().now(), message));
+  write_error_log(door, door.paths().resolve(log), message);
 }
 
 void fatal_stop(Door& door, std::string_view message, int save) {
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);
+  // The caller sees what was printed before the stop (its "Program ERROR"
+  // or time-out text) at once. A line that fails now changes nothing: the
+  // stop is under way, and every wait and the exit in it leave the carrier
+  // alone.
+  door.stopping_ = true;
+  door.send_queued();
   if (!door.in_fatal_stop_) {
     door.in_fatal_stop_ = true;
     log_error(door, message);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@
 #include "igm/random.h"
 #include "igm/screen.h"
 #include "igm/settings.h"
+#include "igm/signals.h"
 
 namespace igm {
 
@@ -48,6 +50,8 @@ struct Platform {
   // file said where the sysop watches, or a local terminal that is too
   // small.
   std::function<void(std::string_view message)> early_notice;
+  // The system's log (syslog), for a stop whose line no error log took.
+  std::function<void(std::string_view message)> system_log;
 };
 
 // The real platform: system clock, POSIX files, the process environment,
@@ -82,16 +86,25 @@ class Door {
 
   // Writes the record and the node file back (save 1), returns to LORD's
   // directory, closes the line, restores the local screen, and ends the run
-  // by throwing DoorExitRequest to the program's entry.
+  // by throwing DoorExitRequest to the program's entry. A save that fails
+  // is logged and the others are still made; the file that stopped the run
+  // (`stop_file`) is not tried again.
   [[noreturn]] void exit(int save, int status = kExitNormal);
 
   // What the game must write before the player record, so that the two
   // never disagree (the game's own record of the player). Door exit with
   // saving runs it once, first. When it fails, its stop is logged and the
   // player record is written all the same; the run then ends as a fatal
-  // stop. The hook must stay valid until the door has ended.
+  // stop. A hook whose file is `stop_file` should not try it again. The
+  // hook must stay valid until the door has ended.
   void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
   bool has_save_hook() const { return static_cast<bool>(save_hook_); }
+
+  // True once start-up has finished: a stop then saves what it can.
+  bool is_open() const { return open_; }
+  // True when `host_path` (as the kit resolves names) is the file whose
+  // error stopped the run.
+  bool stopped_on(std::string_view host_path) const;
 
   // -- The run's state, shared by the kit's operations and the game. --
   DoorSettings settings;
@@ -103,7 +116,8 @@ class Door {
   CallerTerminal caller_terminal;  // from ZOZORI_CHARSET and ZOZORI_PROBE
   KeyDecoder caller_keys;          // the caller's bytes, one key per press
   int retry_count = 0;
-  bool ending = false;  // door exit has begun
+  bool ending = false;    // door exit has begun
+  std::string stop_file;  // host path of the file whose error stopped the run
 
   Clock& clock() { return *platform_.clock; }
   FileSystem& fs() { return *platform_.fs; }
@@ -113,19 +127,32 @@ class Door {
   Link& link() { return *link_; }
   const std::string& command_tail() const { return command_tail_; }
 
-  // Shows the local screen as it is now.
+  // Tells the system's log (syslog) what no error log would take.
+  void system_log(std::string_view message) {
+    if (platform_.system_log) platform_.system_log(message);
+  }
+
+  // Shows the local screen as it is now. A console that stopped showing
+  // the door says why in the error log, once; the visit goes on.
   void present();
   // Waits, the screen shown first.
   void sleep_ms(int ms);
-  // Waits for a local key or a byte from the caller, at most `ms`.
+  // Waits for a local key or a byte from the caller (or a hang-up), at
+  // most `ms`.
   void wait_for_input(int ms);
 
-  // Sends CP437 text to the caller in the caller's character set (dropped
-  // in local mode), then acts on a lost carrier.
+  // Queues CP437 text for the caller in the caller's character set
+  // (dropped in local mode). What is queued goes out in whole pieces: when
+  // a few KiB have gathered, before every wait (so the caller always sees
+  // everything printed before it) and at exit.
   void send(std::string_view bytes);
+  // Sends what is queued, then acts on a lost carrier: a send that fails
+  // ends the run at once.
+  void flush_output();
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
-  // Runs the carrier-lost handler when the line has gone.
+  // Runs the carrier-lost handler when the line has gone, or when a stop
+  // signal came (SIGTERM, SIGINT, SIGQUIT: logged by name).
   void check_carrier();
 
   // A local tone; never waits.
@@ -149,8 +176,9 @@ class Door {
   void reset_caller_modes();
   void write_player();
   void write_node_file();
-  void run_save_hook(int& status);
+  void run_save(const std::function<void()>& save, int& status);
   void choose_console(bool early);
+  void send_queued();
 
   Platform platform_;
   std::string command_tail_;
@@ -159,13 +187,22 @@ class Door {
   bool console_chosen_ = false;
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
+  bool record_trusted_ = false;  // read and matched with the node file
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
+  // Output gathers up to this much before it goes to the caller: one write
+  // of a few KiB costs the line what a single byte does.
+  static constexpr size_t kGatherLimit = 16 * 1024;
+  std::string outgoing_;  // queued for the caller, already in its character set
+  size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
   bool in_fatal_stop_ = false;
+  bool stopping_ = false;  // a fatal stop is under way: it needs no second one
   std::function<void()> save_hook_;
-  bool in_save_hook_ = false;
+  bool in_save_ = false;
+  bool open_ = false;
   std::string start_directory_;
+  std::optional<StopSignals> stop_signals_;
 
   friend void fatal_stop(Door&, std::string_view, int);
 };

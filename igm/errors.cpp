@@ -23,23 +23,60 @@ void show_file_wait(Door& door, int count, int number) {
   door.present();
 }
 
-void error_trap(Door& door, int number) {
-  const bool file_error = is_file_error(number);
-  if (door.retry_count > 5) {
-    print_colour(door, 2, 0, 0, "Program ERROR, please notify the SysOp ...", true);
-    fatal_stop(door, "File access error #" + decimal(number), 0);
-  }
-  if (!file_error) {
-    print_colour(door, 2, 0, 0, "Program ERROR, please notify the SysOp ...", true);
-    fatal_stop(door, "Program error #" + decimal(number) + ", Terminating...", 0);
-  }
-  door.sleep_ms(1000);
+namespace {
+
+// How often a lock held by another node is tried again: nodes hold their
+// locks for a few milliseconds.
+constexpr int kLockPollMs = 20;
+constexpr int kWaitMs = 1000;
+
+std::string file_access_message(int number, std::string_view file) {
+  std::string message = "File access error #" + decimal(number);
+  const size_t slash = file.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+  if (!name.empty()) message += " (" + std::string(name) + ")";
+  return message;
+}
+
+constexpr std::string_view kNotify = "Program ERROR, please notify the SysOp ...";
+
+// A file that could not be used ends the run; once the door is open, what
+// the visit did is still saved, everywhere but in the failing file.
+[[noreturn]] void file_access_stop(Door& door, int number, std::string_view file) {
+  print_colour(door, 2, 0, 0, kNotify, true);
+  door.stop_file = file;
+  fatal_stop(door, file_access_message(number, file), door.is_open() ? 1 : 0);
+}
+
+[[noreturn]] void program_error_stop(Door& door, int number) {
+  print_colour(door, 2, 0, 0, kNotify, true);
+  fatal_stop(door, "Program error #" + decimal(number) + ", Terminating...", 0);
+}
+
+// The trap; `waited` says that the second was already spent trying again.
+void trap(Door& door, int number, std::string_view file, bool waited) {
+  if (door.retry_count > 5) file_access_stop(door, number, file);
+  if (!is_file_error(number)) program_error_stop(door, number);
+  if (!waited) door.sleep_ms(kWaitMs);
   ++door.retry_count;
   show_file_wait(door, door.retry_count, number);
+  // The caller may have hung up while we waited; the visit ends now, not
+  // after the file comes free.
+  door.check_carrier();
+}
+
+}  // namespace
+
+void error_trap(Door& door, int number, std::string_view file) { trap(door, number, file, false); }
+
+void stop_for_error(Door& door, const RuntimeError& error) {
+  if (is_file_error(error.number())) file_access_stop(door, error.number(), error.file());
+  program_error_stop(door, error.number());
 }
 
 void with_retry(Door& door, const std::function<void()>& operation) {
   int waited = door.retry_count;
+  int polled_ms = 0;
   while (true) {
     try {
       operation();
@@ -50,7 +87,14 @@ void with_retry(Door& door, const std::function<void()>& operation) {
       // failure (a write to a full disk) set the count back to 0; the
       // operation's own failures still count, or it would be tried forever.
       door.retry_count = std::max(door.retry_count, waited);
-      error_trap(door, e.number());
+      if (e.lock_held() && polled_ms < kWaitMs) {
+        door.sleep_ms(kLockPollMs);
+        polled_ms += kLockPollMs;
+        door.check_carrier();
+        continue;
+      }
+      trap(door, e.number(), e.file(), polled_ms >= kWaitMs);
+      polled_ms = 0;
       waited = door.retry_count;
     }
   }

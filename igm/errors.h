@@ -6,15 +6,25 @@
 
 namespace igm {
 
-// A numbered run-time error, as the messages show it.
+// A numbered run-time error, as the messages show it, and the host path of
+// the file it was met on ("" when no file was involved).
 class RuntimeError : public std::exception {
  public:
-  explicit RuntimeError(int number) : number_(number), what_("run-time error " + std::to_string(number)) {}
+  explicit RuntimeError(int number, std::string file = {}, bool lock_held = false)
+      : number_(number),
+        lock_held_(lock_held),
+        file_(std::move(file)),
+        what_("run-time error " + std::to_string(number)) {}
   int number() const { return number_; }
+  const std::string& file() const { return file_; }
+  // Refused because another node holds the file's lock (error 70).
+  bool lock_held() const { return lock_held_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   int number_;
+  bool lock_held_;
+  std::string file_;
   std::string what_;
 };
 
@@ -41,8 +51,16 @@ class Door;
 // The error trap, for an error raised by one of the kit's own operations:
 // waits one second and returns (the caller tries again) for the file errors
 // 53, 70 and 75 while fewer than six waits were made in a row; otherwise
-// stops the run. Never returns for other numbers.
-void error_trap(Door& door, int number);
+// stops the run, naming the file (a host path) in the log line when one is
+// given; once the door is open, that stop saves what it can (door exit
+// with saving, the failing file aside). Never returns for other numbers. A
+// lost carrier found after the wait ends the run as a hang-up.
+void error_trap(Door& door, int number, std::string_view file = {});
+
+// Ends the run for an error that the game's own code met: a file error
+// (53, 70, 75) stops it naming the file and saving what it can, the failing
+// file aside; any other number is a program error, which saves nothing.
+[[noreturn]] void stop_for_error(Door& door, const RuntimeError& error);
 
 // Row 25 of the local screen while a refused file is waited for:
 // "Waiting for file access # <count> (<number>)".
@@ -56,7 +74,9 @@ bool is_file_error(int number);
 DosFile shared_open(Door& door, std::string_view dos_path, OpenMode mode);
 
 // Runs one of the kit's file operations, trying it again whenever the
-// error trap waited for a refusal.
+// error trap waited for a refusal. A lock held by another node is tried
+// again every few milliseconds, and each whole second of refusals counts
+// as one wait of the trap.
 void with_retry(Door& door, const std::function<void()>& operation);
 
 // True when the path names a regular file.

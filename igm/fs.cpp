@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +55,26 @@ class PosixFileSystem final : public FileSystem {
   int stat(const std::string& path, struct stat* st) override {
     return result(::stat(path.c_str(), st));
   }
+  int lstat(const std::string& path, struct stat* st) override {
+    return result(::lstat(path.c_str(), st));
+  }
+  int readlink(const std::string& path, std::string& target) override {
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n < 0) return -errno;
+    if (static_cast<size_t>(n) == sizeof buf) return -ENAMETOOLONG;
+    target.assign(buf, static_cast<size_t>(n));
+    return 0;
+  }
+  int fchmod(int fd, mode_t mode) override { return result(::fchmod(fd, mode)); }
+  int fchown(int fd, uid_t uid, gid_t gid) override { return result(::fchown(fd, uid, gid)); }
+  int ftruncate(int fd, off_t length) override {
+    int r;
+    do {
+      r = ::ftruncate(fd, length);
+    } while (r < 0 && errno == EINTR);
+    return result(r);
+  }
   int rename(const std::string& from, const std::string& to) override {
     return result(::rename(from.c_str(), to.c_str()));
   }
@@ -75,16 +94,27 @@ class PosixFileSystem final : public FileSystem {
     ::closedir(d);
     return 0;
   }
-  int lock(int fd, bool exclusive, bool wait) override {
-    const int op = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+  int lock(int fd, bool exclusive) override {
+    return whole_file_lock(fd, exclusive ? F_WRLCK : F_RDLCK);
+  }
+  int unlock(int fd) override { return whole_file_lock(fd, F_UNLCK); }
+
+ private:
+  // An open file description lock over the whole file, from byte 0 to
+  // whatever the end becomes.
+  static int whole_file_lock(int fd, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
     int r;
     do {
-      r = ::flock(fd, op);
+      r = ::fcntl(fd, F_OFD_SETLK, &fl);
     } while (r < 0 && errno == EINTR);
-    if (r < 0 && errno == EWOULDBLOCK) return -EAGAIN;
+    if (r < 0 && (errno == EACCES || errno == EAGAIN)) return -EAGAIN;
     return result(r);
   }
-  int unlock(int fd) override { return result(::flock(fd, LOCK_UN)); }
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ void sysop_key(Door& door, int code) {
       door.sleep_ms(2000);
       door.exit(1);
     case kF4:
+      // The caller sees what was printed before the line goes down.
+      door.flush_output();
       if (!door.settings.local_mode) door.link().dtr(0);
       door.exit(1);
     default:
@@ -70,6 +72,23 @@ std::string caller_key(Door& door, int& quiet_passes) {
   return keys.next_key();
 }
 
+// How long a key wait may sleep. Nothing the door shows or decides while
+// it waits changes between two clock minutes (minutes left, the status
+// line, both time-outs), so it sleeps to the next minute unless something
+// needs a look sooner: the rest of a key that is half in, a carrier that
+// only shows when asked, or a sysop's terminal that has not taken all of
+// the screen yet (it gets the rest once it reads again).
+int key_wait_ms(Door& door) {
+  constexpr int kShortWaitMs = 1000;
+  // Past the minute, so that the clock has turned when the wait ends.
+  constexpr int kPastTheMinuteMs = 5;
+  if (door.caller_keys.partial() || door.console().key_pending()) return kShortWaitMs;
+  if (door.console().behind()) return kShortWaitMs;
+  if (!door.settings.local_mode && door.link().carrier_needs_asking()) return kShortWaitMs;
+  const LocalTime now = door.clock().now();
+  return (60 - now.second) * 1000 - now.millisecond + kPastTheMinuteMs;
+}
+
 // hotkey read; a prompt's first read drops the type-ahead, the keys after
 // it in one line do not.
 std::string read_key(Door& door, bool prompt_starts) {
@@ -95,7 +114,7 @@ std::string read_key(Door& door, bool prompt_starts) {
       key = caller_key(door, quiet_passes);
       from_caller = true;
       if (key.empty()) {
-        door.wait_for_input(1000);
+        door.wait_for_input(key_wait_ms(door));
         continue;
       }
     }

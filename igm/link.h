@@ -44,6 +44,14 @@ class Link {
   // the send time-out as a lost carrier.
   virtual void send(std::string_view bytes) = 0;
 
+  // Sends what the line takes at once, without waiting, and returns how
+  // many bytes that was (all of them when the line is gone: they are
+  // dropped, and the carrier-lost event is raised as by send).
+  virtual size_t send_ready(std::string_view bytes) {
+    send(bytes);
+    return bytes.size();
+  }
+
   // 0 lowers DTR (hangs up a modem).
   virtual void dtr(int level) = 0;
 
@@ -56,6 +64,10 @@ class Link {
 
   // Descriptor to wait on for received bytes, or -1.
   virtual int input_fd() const = 0;
+
+  // True when a lost carrier shows only when asked (a DCD line, which
+  // wakes no wait): a wait then lasts at most a second.
+  virtual bool carrier_needs_asking() const { return false; }
 };
 
 // Comm port 0: sends are dropped, nothing arrives, the carrier never drops.

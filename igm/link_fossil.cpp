@@ -94,6 +94,9 @@ class FossilLink : public Link {
   void send(std::string_view bytes) override {
     if (attached_) io_.send(bytes);
   }
+  size_t send_ready(std::string_view bytes) override {
+    return attached_ ? io_.send_ready(bytes) : bytes.size();
+  }
 
   void dtr(int level) override {
     if (level != 0 || !attached_) return;

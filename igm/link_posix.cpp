@@ -98,6 +98,24 @@ uint8_t LineIo::read_byte() {
   return static_cast<uint8_t>(buffer_[next_++]);
 }
 
+size_t LineIo::send_ready(std::string_view bytes) {
+  if (out_fd_ < 0) return bytes.size();
+  size_t done = 0;
+  while (done < bytes.size() && !dead()) {
+    const ssize_t put = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return done;
+    } else {
+      dead_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
+    }
+  }
+  return dead() ? bytes.size() : done;
+}
+
 void LineIo::send(std::string_view bytes) {
   if (out_fd_ < 0) return;
   const auto timeout = std::chrono::milliseconds(send_timeout_ms_);
@@ -117,6 +135,9 @@ void LineIo::send(std::string_view bytes) {
       dead_ = true;
       return;
     }
+    // A stop asked of the door must not wait for room; what the line
+    // took is all it gets.
+    if (stop_signal() != 0) return;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(give_up_at - SteadyClock::now()).count();
     if (left <= 0) {
@@ -125,11 +146,28 @@ void LineIo::send(std::string_view bytes) {
       dead_ = true;
       return;
     }
-    pollfd ready{out_fd_, POLLOUT, 0};
-    // Whatever poll says, the next write tells: an error there ends the
-    // send, and the deadline bounds a line that only ever says "not yet".
-    poll(&ready, 1, static_cast<int>(left));
+    if (wait_for_room(static_cast<int>(left))) {
+      dead_ = true;
+      return;
+    }
   }
+}
+
+bool LineIo::wait_for_room(int timeout_ms) {
+  // The input side is watched too: a caller who closed the connection
+  // towards the door (EOF, a hang-up) will never read what waits.
+  constexpr short kInputGone = POLLRDHUP | POLLHUP | POLLERR;
+  pollfd ready[2] = {{out_fd_, POLLOUT, 0}, {in_fd_, POLLRDHUP, 0}};
+  nfds_t count = 2;
+  if (in_fd_ < 0 || in_fd_ == out_fd_) {
+    count = 1;
+    if (in_fd_ >= 0) ready[0].events |= POLLRDHUP;
+  }
+  // Whatever poll says of the output side, the next write tells: an error
+  // there ends the send, and the deadline bounds a line that only ever
+  // says "not yet".
+  if (poll(ready, count, timeout_ms) <= 0) return false;
+  return in_fd_ >= 0 && (ready[count - 1].revents & kInputGone) != 0;
 }
 
 }  // namespace igm::link_detail

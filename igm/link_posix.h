@@ -18,8 +18,9 @@ std::optional<speed_t> speed_for_baud(int32_t baud);
 
 // The caller's line as two descriptors (the same one twice for a terminal
 // device). Hang-up in any form (EOF, EIO, a failed write, SIGHUP, SIGPIPE,
-// a send that made no progress for the time-out) marks the line dead; a
-// dead line neither reads nor sends again.
+// a send that made no progress for the time-out, the input side closed
+// while a send waits) marks the line dead; a dead line neither reads nor
+// sends again.
 class LineIo {
  public:
   explicit LineIo(int send_timeout_ms) : send_timeout_ms_(send_timeout_ms) {}
@@ -38,6 +39,9 @@ class LineIo {
   // the line fails or makes no progress for the send time-out. Dropped at
   // once on a dead line.
   void send(std::string_view bytes);
+  // Writes what the line takes now; returns how much that was, or the
+  // whole size once the line is dead.
+  size_t send_ready(std::string_view bytes);
 
   void mark_dead() { dead_ = true; }
   bool dead() const;
@@ -46,6 +50,10 @@ class LineIo {
   int out_fd() const { return out_fd_; }
 
  private:
+  // Waits up to `timeout_ms` for room on the output side. True when the
+  // input side hung up meanwhile.
+  bool wait_for_room(int timeout_ms);
+
   int send_timeout_ms_;
   int in_fd_ = -1;
   int out_fd_ = -1;

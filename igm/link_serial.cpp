@@ -32,6 +32,9 @@ class SerialLink : public Link {
   void send(std::string_view bytes) override {
     if (backend_) backend_->send(bytes);
   }
+  size_t send_ready(std::string_view bytes) override {
+    return backend_ ? backend_->send_ready(bytes) : bytes.size();
+  }
   void dtr(int level) override {
     if (backend_) backend_->dtr(level);
   }
@@ -40,6 +43,9 @@ class SerialLink : public Link {
   }
   bool carrier_lost() const override { return backend_ && backend_->carrier_lost(); }
   int input_fd() const override { return backend_ ? backend_->input_fd() : -1; }
+  bool carrier_needs_asking() const override {
+    return backend_ && backend_->carrier_needs_asking();
+  }
 
  private:
   Environment env_;

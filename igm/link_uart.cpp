@@ -129,6 +129,12 @@ class UartLink : public Link {
     io_.send(bytes);
   }
 
+  size_t send_ready(std::string_view bytes) override {
+    if (fd_ < 0) return bytes.size();
+    check_carrier();
+    return io_.send_ready(bytes);
+  }
+
   void dtr(int level) override {
     if (fd_ < 0) return;
     if (modem_lines_) {
@@ -159,6 +165,10 @@ class UartLink : public Link {
 
   int input_fd() const override { return fd_ < 0 || let_go_ ? -1 : fd_; }
 
+  // CLOCAL keeps the driver from hanging the line up when DCD drops, so
+  // nothing but TIOCMGET tells.
+  bool carrier_needs_asking() const override { return fd_ >= 0 && modem_lines_ && !io_.dead(); }
+
  private:
   bool fail_open() {
     ::close(fd_);
@@ -173,9 +183,10 @@ class UartLink : public Link {
   }
 
   // The last lines (a good-bye, a "Carrier Lost") should reach the caller
-  // at the speed they were sent at, but a held line must not hold the exit.
+  // at the speed they were sent at, but a held line must not hold the exit,
+  // nor the line hold a door that was told to stop.
   void drain_output() {
-    if (io_.dead()) return;
+    if (io_.dead() || stop_signal() != 0) return;
     for (int waited = 0; waited < send_timeout_ms_; waited += kDrainStepMs) {
       int queued = 0;
       if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) return;

@@ -30,34 +30,41 @@ void news_entry(Door& door, std::string_view line1, std::string_view line2,
 
 bool show_display_file(Door& door, std::string_view name, bool clear_first, bool paging) {
   std::string chosen(name);
+  bool found = false;
   if (name.find('.') == std::string_view::npos) {
     const std::string base(name);
+    // A form just found to exist is not looked for a second time.
     if (door.settings.rip && file_exists(door, base + ".RIP")) {
       chosen = base + ".RIP";
+      found = true;
     } else if (door.settings.ansi && file_exists(door, base + ".CLR")) {
       chosen = base + ".CLR";
+      found = true;
     } else {
       chosen = base + ".BBS";
     }
   }
-  const bool found = file_exists(door, chosen);
+  if (!found) found = file_exists(door, chosen);
   if (found) {
     if (clear_first) clear_screen(door);
-    std::vector<std::string> lines;
+    // A line at a time: a display file may be far larger than the door's
+    // own memory. A read that fails is waited out and the file read again
+    // from the line it stopped at, so that no line shows twice.
+    size_t lines_shown = 0;
     with_retry(door, [&] {
-      lines.clear();
       DosFile f = shared_open(door, chosen, OpenMode::kInput);
-      while (!f.at_end()) lines.push_back(f.read_line());
-    });
-    int shown = 0;
-    for (std::string& line : lines) {
-      if (line.find('`') != std::string::npos) line = backtick_translation(door, line);
-      print_colour(door, 0, 0, 0, line, true);
-      if (paging && !door.settings.rip && ++shown % 23 == 0) {
-        more_prompt(door);
-        door.emit("\r      \r");  // wipes the prompt
+      for (size_t skipped = 0; skipped < lines_shown && !f.at_end(); ++skipped) f.read_line();
+      while (!f.at_end()) {
+        std::string line = f.read_line();
+        ++lines_shown;
+        if (line.find('`') != std::string::npos) line = backtick_translation(door, line);
+        print_colour(door, 0, 0, 0, line, true);
+        if (paging && !door.settings.rip && lines_shown % 23 == 0) {
+          more_prompt(door);
+          door.emit("\r      \r");  // wipes the prompt
+        }
       }
-    }
+    });
   }
   set_colour(door, door.colour.foreground, door.colour.background, door.colour.blink);
   return found;

@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "igm/door.h"
 #include "igm/text.h"
@@ -60,6 +63,9 @@ std::unique_ptr<Console> choose(const Environment& env, ConsoleRequest& r) {
 
 Platform system_platform() {
   static SystemClock clock;
+  // A one-second wait is a second: the kernel's default slack would add
+  // up to 50 microseconds to every sleep, and a door's waits are few.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   Platform p;
   p.clock = &clock;
   p.fs = &posix_file_system();
@@ -69,8 +75,20 @@ Platform system_platform() {
   p.make_link = [env] { return make_serial_link(env, kSendTimeoutMs); };
   // A sysop who starts the door by hand with a bad command line or set-up
   // sees why on the terminal; a caller's line never gets more than this.
+  // Never waiting for it: a terminal that stopped reading must not hold a
+  // door that is ending anyway.
   p.early_notice = [](std::string_view message) {
-    if (isatty(2)) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    const int fd = open_terminal_writer(2);
+    if (fd < 0) return;
+    const std::string line = std::string(message) + "\n";
+    const ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    ::close(fd);
+  };
+  p.system_log = [](std::string_view message) {
+    openlog("vmoth", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "%.*s", static_cast<int>(message.size()), message.data());
+    closelog();
   };
   return p;
 }

@@ -36,10 +36,11 @@ CommandLine parse_command_tail(const std::string& raw) {
 }
 
 std::string directory_field(const std::string& line) {
-  std::string field = fixed(line, 31);
-  const std::string stripped = trim_right(field);
-  if (!stripped.empty() && stripped.back() == '\\') return field;
-  return fixed(upper(trim(field)) + "\\", 31);
+  // Kept whole: a Linux path is often longer than the 31 characters of
+  // DOS, and a cut one can name another installation.
+  const std::string stripped = trim_right(line);
+  if (!stripped.empty() && stripped.back() == '\\') return stripped;
+  return upper(trim(line)) + "\\";
 }
 
 void apply_node_file(DoorSettings& s, const std::vector<std::string>& lines) {
@@ -69,7 +70,8 @@ std::vector<std::string> node_file_lines_back(const DoorSettings& s,
 int16_t irq_from_node_port(const std::vector<std::string>& lines) {
   int16_t irq = 0;
   for (const std::string& line : lines) {
-    if (line.compare(0, 4, "PORT") == 0) irq = to_int16(numeric_value(line.substr(line.size() - 1)));
+    if (line.compare(0, 4, "PORT") == 0)
+      irq = to_int16(numeric_value(line.substr(line.size() - 1)));
   }
   return irq;
 }

@@ -20,14 +20,14 @@ struct DoorSettings {
   bool colour_cursor_port = false;
 
   // ZOZORI.DAT.
-  std::string lord_directory;  // fixed 31, ends in "\"
-  std::string log_directory;   // fixed 31, ends in "\"
+  std::string lord_directory;  // ends in "\"; whole, however long
+  std::string log_directory;   // ends in "\"; whole, however long
   std::string place_name;      // fixed 30
   bool configuration_read = false;
 
   // Node file.
-  std::string node_file_path;    // fixed 43
-  std::string player_file_path;  // fixed 43
+  std::string node_file_path;    // whole, however long
+  std::string player_file_path;  // whole, however long
   int16_t record_number = 0;     // 1-based
   bool ansi = false;
   bool rip = false;
@@ -66,8 +66,9 @@ struct CommandLine {
 };
 CommandLine parse_command_tail(const std::string& tail);
 
-// A directory line of ZOZORI.DAT as its 31-character field: a line whose
-// last non-blank character is not "\" is trimmed, upper-cased and given one.
+// A directory line of ZOZORI.DAT as its field: a line whose last non-blank
+// character is not "\" is trimmed, upper-cased and given one; otherwise
+// it stays as written, trailing blanks aside. Never cut.
 std::string directory_field(const std::string& line);
 
 // Fills the node-file fields from its 14 lines.

@@ -105,8 +105,7 @@ std::optional<std::vector<std::string>> read_configuration(const std::string& ga
 }
 
 // A directory line of ZOZORI.DAT as the door keeps it, which must be what
-// the sysop meant: the field holds 31 characters, which a long Linux path
-// outgrows.
+// the sysop meant: a line that ends in "\" keeps the blanks before it.
 std::string directory_line(const std::vector<std::string>& config, size_t index) {
   const std::string field = igm::trim_right(igm::directory_field(config[index]));
   const std::string line = igm::trim(config[index]);
@@ -114,8 +113,7 @@ std::string directory_line(const std::vector<std::string>& config, size_t index)
   if (igm::upper(meant) != igm::upper(field)) {
     throw SetupError("the door reads ZOZORI.DAT line " + std::to_string(index + 1) + " as \"" +
                      field + "\", not \"" + line +
-                     "\": it keeps 31 characters of the line (a drive mapping shortens a long "
-                     "path), and blanks before a path that ends in \"\\\"");
+                     "\": it keeps the blanks before a path that ends in \"\\\"");
   }
   return field;
 }

@@ -60,24 +60,18 @@ std::string replace_failure(int number) {
   }
 }
 
-// The temporary file, made before the kit's replace writes into it, so that
-// the new 3RDPARTY.DAT keeps the old one's permissions and owner.
-void prepare_temp(const std::string& temp, const std::optional<struct stat>& old,
-                  std::vector<std::string>& warnings) {
-  ::unlink(temp.c_str());  // left over from an interrupted run
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
-  if (fd < 0) throw SetupError("cannot write " + temp + ": " + errno_text(errno));
-  if (old) {
-    ::fchmod(fd, old->st_mode & 07777);
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0 &&
-        (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
-      warnings.push_back("the new " + std::string(kFileName) +
-                         " belongs to you, not to its old owner (uid " +
-                         std::to_string(old->st_uid) + ", gid " + std::to_string(old->st_gid) +
-                         "); run vmoth-setup as that user to keep it");
-    }
+// The kit's replace keeps the old file's owner where it may; where it may
+// not, the sysop is told.
+void warn_of_owner(const std::string& path, const struct stat& old,
+                   std::vector<std::string>& warnings) {
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid)) {
+    return;
   }
-  ::close(fd);
+  warnings.push_back("the new " + std::string(kFileName) +
+                     " belongs to you, not to its old owner (uid " + std::to_string(old.st_uid) +
+                     ", gid " + std::to_string(old.st_gid) +
+                     "); run vmoth-setup as that user to keep it");
 }
 
 }  // namespace
@@ -106,14 +100,12 @@ FileEdit edit_module_file(const std::string& lord_dir,
 
   std::optional<struct stat> old;
   if (struct stat st{}; before && ::stat(result.path.c_str(), &st) == 0) old = st;
-  const std::string temp = fs::path(result.path).parent_path().string() + "/" + kTempName;
-  prepare_temp(temp, old, result.warnings);
   try {
-    igm::replace_file(files, result.path, temp, edited.bytes);
+    igm::replace_file(files, result.path, kTempName, edited.bytes);
   } catch (const igm::RuntimeError& e) {
-    ::unlink(temp.c_str());
     throw SetupError("cannot replace " + result.path + ": " + replace_failure(e.number()));
   }
+  if (old) warn_of_owner(result.path, *old, result.warnings);
   result.created = !before;
   return result;
 }

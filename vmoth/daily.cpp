@@ -59,13 +59,20 @@ bool is_marker(std::string_view line) {
   return first != std::string_view::npos && line[first] == '+' && igm::trim(line) == kNewUserMarker;
 }
 
-// The name line of the record whose marker is `marker`, if it has one. A
-// marker right after a marker is the start of the next record, not a name:
-// a record cut down to its marker must not hide the one behind it.
+// The name line of the record whose marker is `marker`, if it has one: the
+// line right after it, whatever it holds, since a user may be called
+// "+NEW USER+" too.
 bool name_line(const LineReader& in, const RawLine& marker, RawLine& name) {
   if (!is_marker(marker.text) || in.at_end(marker.next)) return false;
   name = in.line(marker.next);
-  return !is_marker(name.text);
+  return true;
+}
+
+// Where the search goes on after a record whose name did not match: after
+// the name, unless the name line reads as a marker; then it may start the
+// next record, and a record cut down to its marker must not hide that one.
+size_t after_other_name(const RawLine& name) {
+  return is_marker(name.text) ? name.start : name.next;
 }
 
 bool same_name(std::string_view line, std::string_view key) {
@@ -77,7 +84,19 @@ bool same_name(std::string_view line, std::string_view key) {
   return line.find_first_not_of(' ', key.size()) == std::string_view::npos;
 }
 
-std::string player_key(const Visit& visit) { return igm::trim_right(visit.door.player.user_name); }
+// The user name as its record's name line holds it: a CR or LF in it
+// would split the line, and the record could never be found again.
+std::string stored_name(std::string name) {
+  for (char& c : name) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return name;
+}
+
+// Readers ignore the blanks around a name line, so the key has none either.
+std::string player_key(const Visit& visit) {
+  return igm::trim(stored_name(visit.door.player.user_name));
+}
 
 std::string host_path(igm::Door& door, std::string_view name) { return door.paths().resolve(name); }
 
@@ -128,8 +147,9 @@ void new_day(Visit& visit) {
 
 void append_new_record(Visit& visit) {
   igm::Door& door = visit.door;
-  std::string record = std::string(kNewUserMarker) + "\r\n" + visit.door.player.user_name + "\r\n" +
-                       daily_date(door) + "\r\n";
+  std::string record = std::string(kNewUserMarker) + "\r\n" +
+                       stored_name(visit.door.player.user_name) + "\r\n" + daily_date(door) +
+                       "\r\n";
   for (int i = 0; i < kNumberLines; ++i) record += "0\r\n";
   igm::with_retry(door, [&] {
     const std::string host = host_path(door, kDailyFile);
@@ -146,11 +166,12 @@ void append_new_record(Visit& visit) {
       // the file is rewritten without it instead.
       std::string whole(LineReader::without_end_mark(read_whole(door)));
       if (!whole.empty() && whole.back() != '\n' && whole.back() != '\r') whole += "\r\n";
-      igm::replace_file(door.fs(), host, host_path(door, kDailyTemp), whole + record);
+      igm::replace_file(door.fs(), host, kDailyTemp, whole + record);
       return;
     }
     const bool open_line = last != '\n' && last != '\r';
-    igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record);
+    igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record,
+                      igm::AppendLock::kHeldByCaller);
   });
   visit.daily = DailyRecord{};
   visit.daily.event_allowance = draw_event_allowance(door);
@@ -187,7 +208,7 @@ void load_daily_record(Visit& visit) {
         found = true;
         break;
       }
-      at = name.next;  // the search goes on after the name
+      at = after_other_name(name);
     } else {
       at = l.next;
     }
@@ -237,8 +258,11 @@ void save_daily_record(Visit& visit) {
         at = l.next;
         continue;
       }
+      if (!same_name(name.text, key)) {
+        at = after_other_name(name);
+        continue;
+      }
       at = name.next;
-      if (!same_name(name.text, key)) continue;
       out.append(all.substr(copied, name.next - copied));
       if (!name.terminated) out += "\r\n";  // the name ended the file
       out += tail;
@@ -250,7 +274,7 @@ void save_daily_record(Visit& visit) {
       copied = at;
     }
     out.append(all.substr(copied));
-    igm::replace_file(door.fs(), host, host_path(door, kDailyTemp), out);
+    igm::replace_file(door.fs(), host, kDailyTemp, out);
   });
 }
 

@@ -34,9 +34,14 @@ constexpr std::string_view kCabinLines[] = {
 // From here on every door exit that saves the player record saves the
 // day first: goods moved through the bank live in both. When the day
 // cannot be saved, the record gets back what the bank moved since, so
-// that nothing is doubled or lost.
+// that nothing is doubled or lost. A visit stopped by the daily file
+// itself does not wait for it a second time.
 void save_day_with_the_record(Visit& visit) {
   visit.door.set_save_hook([&visit, saved = visit.daily.bank] {
+    if (visit.door.stopped_on(visit.door.paths().resolve(kDailyFile))) {
+      undo_bank_moves(visit, saved);
+      return;
+    }
     try {
       save_daily_record(visit);
     } catch (...) {
@@ -142,10 +147,9 @@ int play(igm::Door& door) {
       title_screens(visit);
       main_menu(visit);
     } catch (const igm::RuntimeError& e) {
-      igm::error_trap(door, e.number());
-      // The trap waited for a file error raised by the game's own code:
-      // there is nothing to try again, so the visit ends here, unsaved.
-      door.exit(0, igm::kExitFatal);
+      // The game's own code has nothing to try again: a file error ends the
+      // visit here, keeping what it can.
+      igm::stop_for_error(door, e);
     } catch (const std::exception&) {
       igm::error_trap(door, 51);  // internal error
       door.exit(0, igm::kExitFatal);

@@ -1,6 +1,7 @@
 #include "fuzz/support/memory_fs.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +80,8 @@ void MemoryFs::fill_stat(const Node& node, struct stat* st) {
   st->st_dev = 1;
   st->st_ino = node.ino;
   st->st_nlink = 1;
+  st->st_uid = geteuid();
+  st->st_gid = getegid();
   st->st_mode = node.dir ? (S_IFDIR | 0755) : (S_IFREG | 0644);
   st->st_size = static_cast<off_t>(node.data.size());
 }
@@ -164,6 +167,21 @@ int MemoryFs::stat(const std::string& path, struct stat* st) {
   return 0;
 }
 
+int MemoryFs::readlink(const std::string& path, std::string&) {
+  return find(absolute(path)) ? -EINVAL : -ENOENT;
+}
+
+int MemoryFs::fchmod(int fd, mode_t) { return file(fd) ? 0 : -EBADF; }
+int MemoryFs::fchown(int fd, uid_t, gid_t) { return file(fd) ? 0 : -EBADF; }
+
+int MemoryFs::ftruncate(int fd, off_t length) {
+  OpenFile* f = file(fd);
+  if (!f) return -EBADF;
+  if ((f->flags & O_ACCMODE) == O_RDONLY || length < 0) return -EINVAL;
+  f->node->data.resize(static_cast<size_t>(length), '\0');
+  return 0;
+}
+
 int MemoryFs::rename(const std::string& from, const std::string& to) {
   const std::string a = absolute(from), b = absolute(to);
   const auto node = find(a);
@@ -213,8 +231,24 @@ int MemoryFs::list(const std::string& dir, std::vector<std::string>& names) {
   return 0;
 }
 
-// One process, one run at a time: every lock is granted at once.
-int MemoryFs::lock(int fd, bool, bool) { return file(fd) ? 0 : -EBADF; }
-int MemoryFs::unlock(int fd) { return file(fd) ? 0 : -EBADF; }
+// A lock of one open file, as a POSIX open-file lock: another open of the
+// same file, in this process too, is refused while they conflict.
+int MemoryFs::lock(int fd, bool exclusive) {
+  OpenFile* f = file(fd);
+  if (!f) return -EBADF;
+  for (const auto& [other_fd, other] : open_) {
+    if (other_fd == fd || other.node != f->node || other.lock == Lock::kNone) continue;
+    if (exclusive || other.lock == Lock::kExclusive) return -EAGAIN;
+  }
+  f->lock = exclusive ? Lock::kExclusive : Lock::kShared;
+  return 0;
+}
+
+int MemoryFs::unlock(int fd) {
+  OpenFile* f = file(fd);
+  if (!f) return -EBADF;
+  f->lock = Lock::kNone;
+  return 0;
+}
 
 }  // namespace fuzzing

@@ -32,12 +32,18 @@ class MemoryFs final : public igm::FileSystem {
   int fsync(int fd) override;
   int fstat(int fd, struct stat* st) override;
   int stat(const std::string& path, struct stat* st) override;
+  // There are no symlinks here: the name is the file.
+  int lstat(const std::string& path, struct stat* st) override { return stat(path, st); }
+  int readlink(const std::string& path, std::string& target) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t uid, gid_t gid) override;
+  int ftruncate(int fd, off_t length) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int chdir(const std::string& path) override;
   std::string getcwd() override { return cwd_; }
   int list(const std::string& dir, std::vector<std::string>& names) override;
-  int lock(int fd, bool exclusive, bool wait) override;
+  int lock(int fd, bool exclusive) override;
   int unlock(int fd) override;
 
  private:
@@ -46,10 +52,12 @@ class MemoryFs final : public igm::FileSystem {
     std::string data;
     ino_t ino = 0;
   };
+  enum class Lock { kNone, kShared, kExclusive };
   struct OpenFile {
     std::shared_ptr<Node> node;
     int flags = 0;
     off_t pos = 0;
+    Lock lock = Lock::kNone;
   };
 
   // `path` made absolute and plain: no ".", "..", or doubled "/".

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -369,6 +370,26 @@ class Far {
   int write_fd_;
   std::size_t mark_ = 0;
 };
+
+// Starts the door on a pair of pipes, as a BBS may hand them over, and
+// returns the caller's ends. With `door_out`, the test keeps a copy of the
+// door's stdout there, to close when done with it.
+inline std::unique_ptr<Far> start_on_pipes(Door& door, const std::string& binary,
+                                           const Installation& install,
+                                           const std::vector<std::string>& env,
+                                           int* door_out = nullptr) {
+  int to_door[2], from_door[2];
+  if (pipe(to_door) != 0 || pipe(from_door) != 0) throw std::runtime_error("pipe failed");
+  auto caller = std::make_unique<Far>(from_door[0], to_door[1]);
+  start_on(door, binary, install, env, to_door[0], from_door[1], from_door[1]);
+  ::close(to_door[0]);
+  if (door_out != nullptr) {
+    *door_out = from_door[1];
+  } else {
+    ::close(from_door[1]);
+  }
+  return caller;
+}
 
 // The door's log line for a lost carrier, as it lies in the game directory.
 inline bool logged(const Installation& install, const std::string& text) {

@@ -39,14 +39,7 @@ class FossilVisit : public ::testing::Test {
   }
 
   void start_on_pipes() {
-    int to_door[2], from_door[2];
-    ASSERT_EQ(pipe(to_door), 0);
-    ASSERT_EQ(pipe(from_door), 0);
-    caller = std::make_unique<e2e::Far>(from_door[0], to_door[1]);
-    e2e::start_on(door, VMOTH_BINARY, install, e2e::door_environment(install), to_door[0],
-                  from_door[1], from_door[1]);
-    ::close(to_door[0]);
-    ::close(from_door[1]);
+    caller = e2e::start_on_pipes(door, VMOTH_BINARY, install, e2e::door_environment(install));
   }
 
   void answer_probe() {

@@ -175,9 +175,9 @@ TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
   auto door = remote_door(h);
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
-    h.link.sent.clear();
+    h.forget_sent(*door);
     print_codes(*door, "|5|" + std::string("▄█ ♥"_cp), false);
-    EXPECT_EQ("\x1b[0;35m▄█ ♥\x1b[0;36m", h.link.sent);
+    EXPECT_EQ("\x1b[0;35m▄█ ♥\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ("\xDC\xDB \x03", door->screen.row_text(1));
     door->exit(1);
   }));

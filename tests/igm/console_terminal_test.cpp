@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "igm/console.h"
+#include "tests/support/hang_guard.h"
+#include "tests/support/terminal_screen.h"
 
 namespace igm {
 namespace {
@@ -30,28 +32,52 @@ class TerminalConsoleTest : public ::testing::Test {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(columns);
     ws.ws_row = static_cast<unsigned short>(rows);
-    ASSERT_EQ(0, openpty(&master_, &slave_, nullptr, nullptr, &ws));
+    char name[128];
+    ASSERT_EQ(0, openpty(&master_, &slave_, name, nullptr, &ws));
+    // A way onto the terminal of the test's own, which never blocks.
+    side_ = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(side_, 0);
   }
   void close_pty() {
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-    master_ = slave_ = -1;
+    for (int* fd : {&master_, &slave_, &side_}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
   }
 
-  void start() {
+  void start(MonotonicMs now_ms = {}) {
     std::string error;
-    console_ = make_terminal_console(slave_, slave_, &error);
+    console_ = make_terminal_console(slave_, slave_, &error, std::move(now_ms));
     ASSERT_NE(nullptr, console_) << error;
   }
 
-  // Everything the console wrote since the last call. A marker written
-  // behind it on the same terminal tells where its output ends, so no
-  // guess at how long to wait is needed.
+  // The sysop's terminal stops reading, as a stalled ssh session does: the
+  // kernel's buffer towards it fills up. Returns the bytes it took.
+  std::size_t stall() {
+    const std::string filler(1024, 'x');
+    std::size_t filled = 0;
+    // Big pieces first, then single bytes into what room is left.
+    for (std::size_t piece : {filler.size(), std::size_t{1}}) {
+      for (ssize_t n; (n = write(side_, filler.data(), piece)) > 0;) {
+        filled += static_cast<std::size_t>(n);
+      }
+    }
+    return filled;
+  }
+
+  // Everything that reached the terminal since the last call (the test's
+  // filler too). A marker written behind it on the same terminal tells
+  // where that ends, so no guess at how long to wait is needed; on a full
+  // terminal it goes in as room comes free.
   std::string output() {
     static constexpr std::string_view kMarker = "<<end>>";
-    EXPECT_EQ(static_cast<ssize_t>(kMarker.size()), write(slave_, kMarker.data(), kMarker.size()));
     std::string got;
-    while (!got.ends_with(kMarker)) {
+    std::size_t marked = 0;
+    while (marked < kMarker.size() || !got.ends_with(kMarker)) {
+      if (marked < kMarker.size()) {
+        const ssize_t n = write(side_, kMarker.data() + marked, kMarker.size() - marked);
+        if (n > 0) marked += static_cast<std::size_t>(n);
+      }
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 5000) <= 0) break;  // a safety net only
       char buf[4096];
@@ -90,7 +116,7 @@ class TerminalConsoleTest : public ::testing::Test {
     return got;
   }
 
-  int master_ = -1, slave_ = -1;
+  int master_ = -1, slave_ = -1, side_ = -1;
   std::unique_ptr<Console> console_;
 };
 
@@ -255,7 +281,8 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalsAreRefused) {
   close(pipe_fds[1]);
 }
 
-TEST_F(TerminalConsoleTest, AFatalSignalRestoresTheTerminalAndStillKills) {
+// A crash cannot go on; it gives the terminal back on its way out.
+TEST_F(TerminalConsoleTest, ACrashRestoresTheTerminalAndStillKills) {
   termios before{};
   tcgetattr(slave_, &before);
   const pid_t child = fork();
@@ -263,13 +290,103 @@ TEST_F(TerminalConsoleTest, AFatalSignalRestoresTheTerminalAndStillKills) {
   if (child == 0) {
     std::string error;
     auto console = make_terminal_console(slave_, slave_, &error);
-    raise(SIGTERM);
+    raise(SIGABRT);
     _exit(0);  // not reached
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(SIGTERM, WTERMSIG(status));
+  EXPECT_EQ(SIGABRT, WTERMSIG(status));
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_TRUE(same_termios(before, after));
+  EXPECT_TRUE(output().ends_with("\x1b[?1049l"));
+}
+
+// SIGTERM, SIGINT and SIGQUIT end a visit with the record saved: the
+// door's flags take them, never the console.
+TEST_F(TerminalConsoleTest, LeavesTheStopSignalsToTheDoor) {
+  struct sigaction before[3] {};
+  const int stops[3] = {SIGTERM, SIGINT, SIGQUIT};
+  for (int k = 0; k < 3; ++k) sigaction(stops[k], nullptr, &before[k]);
+  start();
+  for (int k = 0; k < 3; ++k) {
+    struct sigaction now {};
+    sigaction(stops[k], nullptr, &now);
+    EXPECT_EQ(before[k].sa_handler, now.sa_handler) << strsignal(stops[k]);
+  }
+}
+
+// The terminal of a stalled ssh session: the door draws on, never waiting
+// for it, and keeps no more than one screen for it. Once it reads again it
+// shows the grid as it stands.
+TEST_F(TerminalConsoleTest, AStalledTerminalNeverHoldsTheDoorAndCatchesUpWhole) {
+  const testing_support::HangGuard guard;
+  start();
+  testing_support::TerminalScreen shown;
+  shown.feed(output());
+  const std::size_t filled = stall();
+  Screen screen;
+  for (int k = 0; k < 60; ++k) {
+    // Every cell new, each in a colour of its own: the most a screen makes.
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      for (int c = 1; c <= Screen::kColumns; ++c) {
+        const char ch = static_cast<char>('A' + (k + r + c) % 26);
+        screen.put_text(r, c, std::string(1, ch), static_cast<uint8_t>((k + r * 3 + c) % 255 + 1));
+      }
+    }
+    console_->present(screen);
+  }
+
+  std::size_t arrived = 0;
+  for (std::string got = output(); !got.empty(); got = output()) {
+    arrived += got.size();
+    shown.feed(got);
+    console_->present(screen);  // nothing new: only what waits goes out
+  }
+  EXPECT_LE(arrived - filled, kTerminalBacklogLimit);
+  for (int r = 1; r <= Screen::kRows; ++r) EXPECT_EQ(screen.row_text(r), shown.row(r)) << "row " << r;
+}
+
+TEST_F(TerminalConsoleTest, ATerminalThatTakesNothingForAWhileIsDroppedAndSaysSo) {
+  const testing_support::HangGuard guard;
+  termios before{};
+  tcgetattr(slave_, &before);
+  int64_t now = 0;
+  start([&] { return now; });
+  output();
+  Screen screen;
+  auto change = [&](char c) {
+    screen.put_text(1, 1, std::string(1, c), 7);
+    console_->present(screen);
+  };
+  stall();
+  change('a');  // refused: the wait begins
+  now += kStalledTerminalDropMs - 1;
+  change('b');
+  EXPECT_EQ("", console_->take_notice());
+
+  // A terminal that takes what waits is slow, not gone: its next refusal
+  // starts the wait anew.
+  output();
+  change('c');
+  stall();
+  change('d');
+  now += kStalledTerminalDropMs - 1;
+  change('e');
+  EXPECT_EQ("", console_->take_notice());
+  now += 1;
+  change('f');
+  EXPECT_EQ("Local terminal not reading for 60 seconds, local screen dropped",
+            console_->take_notice());
+  EXPECT_EQ("", console_->take_notice());
+  EXPECT_EQ(-1, console_->input_fd());
+  EXPECT_EQ("", console_->read_key());
+
+  output();
+  change('g');
+  EXPECT_EQ("", output());  // nothing is drawn any more
+  console_->restore();
   termios after{};
   tcgetattr(slave_, &after);
   EXPECT_TRUE(same_termios(before, after));

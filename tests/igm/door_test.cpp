@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "igm/signals.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
 #include "tests/support/text_rows.h"
@@ -63,7 +66,7 @@ class DoorRun : public ::testing::Test {
   void expect_nothing_saved() {
     EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
     EXPECT_EQ(h.install.read(node_file), node_before);
-    EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+    EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   }
 
   Harness h;
@@ -97,7 +100,7 @@ TEST_F(DoorRun, LocalRunWritesBackWhatItRead) {
   const auto lines = split_crlf(h.install.read("LORD/INFO.1"));
   EXPECT_EQ(lines, split_crlf(node_before));
   EXPECT_EQ(lines.size(), 14u);
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_FALSE(h.install.exists("LORD/ZOZORI.ERR"));
   EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
 
@@ -150,6 +153,39 @@ TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
   h.install.remove("LORD/INFO.1");
   ASSERT_EQ(start_and_exit(), igm::kExitFatal);
   EXPECT_EQ(h.notices, std::vector<std::string>{"C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating..."});
+}
+
+// LORD's directory longer than the old 31-character field. Cut there, it
+// named another installation, whose files the door then used silently.
+TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
+  const std::string line = "C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\";
+  ASSERT_GT(line.size(), 31u);
+  namespace fs = std::filesystem;
+  const std::string cut = h.install.path("BBS/NODES_ON_THE_BIG_DISKSX");
+  fs::create_directories(cut);
+  fs::copy(h.install.lord_dir, cut, fs::copy_options::recursive);  // the other installation
+  fs::copy(h.install.lord_dir, cut + "/LORD", fs::copy_options::recursive);
+  h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({line, line, "Town Square", "a", "b", "c"}));
+  const std::string other_before = h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/PLAYER.DAT");
+
+  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  EXPECT_EQ(door->settings.lord_dir(), line);
+  EXPECT_EQ(igm::trim_right(door->settings.player_file_path), line + "PLAYER.DAT");
+  EXPECT_EQ(igm::trim_right(door->settings.node_file_path), line + "INFO.1");
+  EXPECT_NE(h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/LORD/PLAYER.DAT"), other_before);
+  EXPECT_EQ(h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/PLAYER.DAT"), other_before);
+  EXPECT_EQ(h.fs.getcwd(), cut + "/LORD");
+}
+
+// A console that stopped showing the door (a sysop's terminal that took
+// nothing for a minute) costs a line in the log, not the visit.
+TEST_F(DoorRun, AConsoleThatStoppedShowingTheDoorIsLoggedOnceAndTheVisitGoesOn) {
+  EXPECT_EQ(igm::kExitNormal, start_and_exit(1, [&] {
+              h.console.notice = "Local terminal not reading";
+              door->present();
+              door->sleep_ms(1000);
+            }));
+  expect_logged("VMOTH", "Local terminal not reading");
 }
 
 TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
@@ -252,7 +288,7 @@ TEST_F(DoorRunNode12, TwoDigitNodeNamesBothNodeFiles) {
   EXPECT_EQ(igm::trim_right(door->player.name), "Dorn the Bold");
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
   EXPECT_EQ(h.install.read("LORD/INFO.12"), node_before);
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.12"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.12").empty());
 }
 
 TEST_F(DoorRun, RemoteExitClosesTheLineWithoutHangingUp) {
@@ -287,6 +323,24 @@ TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
 }
 
+// A hang-up while start-up waits for a file ends the run, but the record
+// is not read yet: writing it back would put zeros over a player.
+TEST_F(DoorRun, HangUpWhileStartUpWaitsSavesNothing) {
+  const std::string target = h.install.lord_dir + "/PLAYER.DAT";
+  int refusals = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    if (call != "open" || path != target || refusals >= 2) return 0;
+    if (++refusals == 1) raise(SIGHUP);
+    return -EACCES;
+  };
+  EXPECT_EQ(start_and_exit(), igm::kExitFatal);
+  igm::reset_hangup_flag();
+  EXPECT_FALSE(started);
+  expect_logged("LORD", "Carrier Lost!!, Terminating...");
+  h.fs.rule = nullptr;
+  expect_nothing_saved();
+}
+
 TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   const std::string target = h.install.lord_dir + "/INFO.1";
   h.fs.rule = [&](const std::string& call, const std::string& path) {
@@ -294,7 +348,7 @@ TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   };
   EXPECT_EQ(start_and_exit(), igm::kExitFatal);
   EXPECT_FALSE(started);
-  expect_logged("LORD", "File access error #70");
+  expect_logged("LORD", "File access error #70 (INFO.1)");
   h.fs.rule = nullptr;
   expect_nothing_saved();
 }
@@ -323,7 +377,8 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
     new_record = igm::encode_player(door->player);
     sleeps_before = h.clock.sleeps.size();
     h.fs.rule = [&](const std::string& call, const std::string& path) {
-      return call == c.call && path == target ? -c.error : 0;
+      // The node file's temporary name carries this process's own ending.
+      return call == c.call && path.starts_with(target) ? -c.error : 0;
     };
   });
   EXPECT_EQ(status, igm::kExitFatal);
@@ -339,32 +394,79 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
   saved.replace(0, new_record.size(), reinterpret_cast<const char*>(new_record.data()),
                 new_record.size());
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), c.player_saved ? saved : player_before);
-  EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  // A record that cannot be written does not cost the node file its
+  // minutes: the exit goes on with what it can still save.
+  if (std::string(c.file) == "PLAYER.DAT") {
+    std::vector<std::string> node = split_crlf(node_before);
+    node[4] = "7";
+    EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")), node);
+  } else {
+    EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+  }
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteBack,
     ::testing::Values(WriteBackFault{"player_open_refused", "open", "PLAYER.DAT", EACCES,
-                                     "File access error #70", false},
+                                     "File access error #70 (PLAYER.DAT)", false},
                       WriteBackFault{"player_pwrite_read_only", "pwrite", "PLAYER.DAT", EACCES,
-                                     "File access error #70", false},
+                                     "File access error #70 (PLAYER.DAT)", false},
                       WriteBackFault{"player_pwrite_full", "pwrite", "PLAYER.DAT", ENOSPC,
-                                     "File access error #75", false},
+                                     "File access error #75 (PLAYER.DAT)", false},
                       WriteBackFault{"player_fsync_full", "fsync", "PLAYER.DAT", ENOSPC,
-                                     "File access error #75", true},
+                                     "File access error #75 (PLAYER.DAT)", true},
                       WriteBackFault{"node_temp_open_refused", "open", "INFO$$$$.1", EACCES,
-                                     "File access error #70", true},
+                                     "File access error #70 (INFO.1)", true},
                       WriteBackFault{"node_temp_write_full", "write", "INFO$$$$.1", ENOSPC,
-                                     "File access error #75", true},
+                                     "File access error #75 (INFO.1)", true},
                       WriteBackFault{"node_temp_fsync_full", "fsync", "INFO$$$$.1", ENOSPC,
-                                     "File access error #75", true},
+                                     "File access error #75 (INFO.1)", true},
                       WriteBackFault{"node_rename_refused", "rename", "INFO.1", EACCES,
-                                     "File access error #70", true},
+                                     "File access error #70 (INFO.1)", true},
                       WriteBackFault{"node_rename_full", "rename", "INFO.1", ENOSPC,
-                                     "File access error #75", true}),
+                                     "File access error #75 (INFO.1)", true}),
     [](const ::testing::TestParamInfo<WriteBackFault>& param) { return param.param.name; });
+
+// LORD's player file renamed away during the visit (a maintenance run, a
+// restore) is not made anew: a new file would hold zeros for every other
+// player. The save waits for it like any missing file, then stops.
+TEST_F(DoorRun, VanishedPlayerFileIsNeverRecreated) {
+  const int status = start_and_exit(1, [&] {
+    door->player.gold += 1000;
+    std::filesystem::rename(h.install.path("LORD/PLAYER.DAT"), h.install.path("LORD/PLAYER.OLD"));
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  EXPECT_FALSE(h.install.exists("LORD/PLAYER.DAT"));
+  EXPECT_EQ(h.install.read("LORD/PLAYER.OLD"), player_before);
+  expect_logged("VMOTH", "File access error #53 (PLAYER.DAT)");
+}
+
+// The file that stopped the visit is not tried again at its end: the
+// other saves are made at once.
+TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
+  const std::string players = h.install.lord_dir + "/PLAYER.DAT";
+  int opens = 0;
+  bool hook_ran = false;
+  const int status = start_and_exit(1, [&] {
+    door->settings.minutes_left = 9;
+    door->set_save_hook([&] { hook_ran = true; });
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      if (call != "open" || path != players) return 0;
+      ++opens;
+      return -EACCES;
+    };
+    igm::with_retry(*door, [&] {
+      igm::shared_open(*door, "C:\\LORD\\PLAYER.DAT", igm::OpenMode::kExistingRandom);
+    });
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  expect_logged("VMOTH", "File access error #70 (PLAYER.DAT)");
+  EXPECT_EQ(opens, 7);
+  EXPECT_TRUE(hook_ran);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[4], "9");
+}
 
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
   const std::string target = h.install.lord_dir + "/PLAYER.DAT";
@@ -450,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HookFailure{"file_missing_after_the_waits",
                     [](igm::Door& d) { igm::shared_open(d, "NOSUCH.DAT", igm::OpenMode::kInput); },
-                    "File access error #53"},
+                    "File access error #53 (NOSUCH.DAT)"},
         HookFailure{"numbered_error",
                     [](igm::Door&) { throw igm::RuntimeError(igm::kIllegalFunctionCall); },
                     "Program error #5, Terminating..."},
@@ -468,7 +570,7 @@ TEST_F(DoorRun, SaveHookFailingInsideAStopWithSavingStillSavesTheRecord) {
   const auto log = split_crlf(h.install.read("VMOTH/ZOZORI.ERR"));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].substr(19), "Carrier Lost!!, Terminating...");
-  EXPECT_EQ(log[1].substr(19), "File access error #53");
+  EXPECT_EQ(log[1].substr(19), "File access error #53 (NOSUCH.DAT)");
   std::array<uint8_t, igm::kPlayerRecordSize> saved{};
   const std::string file = h.install.read("LORD/PLAYER.DAT");
   std::copy_n(file.begin(), saved.size(), saved.begin());
@@ -520,7 +622,7 @@ TEST_P(StartUpFailure, EndsWithItsMessageLoggedAndNothingSaved) {
   if (h.install.exists("LORD/INFO.1")) {
     EXPECT_EQ(h.install.read("LORD/INFO.1"), node);
   }
-  EXPECT_FALSE(h.install.exists("LORD/INFO$$$$.1"));
+  EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
   EXPECT_EQ(h.link.opens, 0);
 }

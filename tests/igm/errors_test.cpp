@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,16 @@ using testing_support::crlf_lines;
 using testing_support::Harness;
 
 constexpr const char* kNotify = "Program ERROR, please notify the SysOp ...";
+
+// The sample's node 1 on comm port 1 instead of a local run.
+void make_remote(Harness& h) {
+  std::string node = h.install.read("LORD/INFO.1");
+  // Line 9, the comm port: 0 becomes 1.
+  size_t at = 0;
+  for (int i = 0; i < 8; ++i) at = node.find("\r\n", at) + 2;
+  node.replace(at, 1, "1");
+  h.install.write("LORD/INFO.1", node);
+}
 
 class OpenDoor : public ::testing::Test {
  protected:
@@ -80,7 +92,7 @@ TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
   EXPECT_TRUE(h.link.sent.empty());
 }
 
-TEST_F(OpenDoor, SeventhRefusalEndsTheRunWithoutSaving) {
+TEST_F(OpenDoor, SeventhRefusalEndsTheRunKeepingTheVisit) {
   refuse_open("/LORD/LOGNOW.TXT", 1000, EACCES);
   door->player.gold = 1;
   const int status =
@@ -92,9 +104,33 @@ TEST_F(OpenDoor, SeventhRefusalEndsTheRunWithoutSaving) {
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #70\r\n");
-  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
-  EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
+  EXPECT_EQ(log.substr(19), "File access error #70 (LOGNOW.TXT)\r\n");
+  // The news file failed, not the record: what the visit did is kept.
+  std::array<uint8_t, igm::kPlayerRecordSize> saved{};
+  const std::string players = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(players.begin(), saved.size(), saved.begin());
+  EXPECT_EQ(igm::decode_player(saved).gold, 1);
+  EXPECT_EQ(players.substr(saved.size()), player_before.substr(saved.size()));
+}
+
+// During start-up there is nothing of a visit to keep yet.
+TEST(StartUpRefusal, SeventhRefusalSavesNothing) {
+  Harness h;
+  const std::string players = h.install.read("LORD/PLAYER.DAT");
+  const std::string node = h.install.read("LORD/INFO.1");
+  h.fs.rule = [](const std::string& call, const std::string& path) {
+    return call == "chdir" && path.ends_with("/VMOTH") ? -EACCES : 0;
+  };
+  auto door = h.make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  EXPECT_EQ(h.run(*door, [&] { door->start_up(); }), igm::kExitFatal);
+  EXPECT_NE(h.install.read("LORD/ZOZORI.ERR").find("File access error #70 (VMOTH)"),
+            std::string::npos);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), players);
+  EXPECT_EQ(h.install.read("LORD/INFO.1"), node);
+  EXPECT_EQ(std::count(h.fs.calls.begin(), h.fs.calls.end(),
+                       "pwrite " + h.install.lord_dir + "/PLAYER.DAT"),
+            0);
 }
 
 TEST_F(OpenDoor, MissingInputFileWaitsForFiftyThreeThenStops) {
@@ -104,7 +140,7 @@ TEST_F(OpenDoor, MissingInputFileWaitsForFiftyThreeThenStops) {
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #53\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #53 (NOFILE.TXT)\r\n");
 }
 
 TEST_F(OpenDoor, OperationFailingAfterItsOpenStillEndsAtTheSeventhTry) {
@@ -173,6 +209,39 @@ TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
   EXPECT_EQ(log.substr(19), "Time Expired!!, Terminating...\r\n");
 }
 
+// No stop is ever silent: when no error log takes its line, the system's
+// log gets the message, with the log that refused it.
+TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenSendsTheMessageToTheSystemLog) {
+  refuse_open("ZOZORI.ERR", 100, EACCES);
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  ASSERT_EQ(h.system_log.size(), 1u);
+  EXPECT_EQ(h.system_log[0], "Time Expired!!, Terminating... (not in " + h.install.game_dir +
+                                 "/ZOZORI.ERR: File access error #70)");
+}
+
+TEST_F(OpenDoor, ErrorLogThatTakesTheLineLeavesTheSystemLogAlone) {
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  EXPECT_TRUE(h.install.exists("VMOTH/ZOZORI.ERR"));
+  EXPECT_TRUE(h.system_log.empty());
+}
+
+// The log line goes in whole: a full disk's fragment is cut off again.
+TEST_F(OpenDoor, ErrorLogLineIsWholeOrNotThereAtAll) {
+  h.install.write("VMOTH/ZOZORI.ERR", "an older line\r\n");
+  int writes = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    return call == "write" && path.ends_with("ZOZORI.ERR") && writes++ == 0 ? 5 : 0;
+  };
+  h.clock.set(2026, 12, 24, 22, 5, 13);
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+            igm::kExitFatal);
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(h.install.read("VMOTH/ZOZORI.ERR"),
+            "an older line\r\n12-24-2026-22:05:13Time Expired!!, Terminating...\r\n");
+}
+
 // A log that stays refused costs the stop its line, never the player's
 // record: the carrier-lost stop still writes the record and the node file.
 TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
@@ -186,6 +255,82 @@ TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
   EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
   EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), player_before);
   EXPECT_NE(h.install.read("LORD/INFO.1").find("\r\n21\r\n"), std::string::npos);
+}
+
+// -- Locks that other nodes hold --
+
+// The daily file, locked by another node for as long as `other` lives.
+class LockedFile : public OpenDoor {
+ protected:
+  void SetUp() override {
+    OpenDoor::SetUp();
+    host = h.install.game_dir + "/VMOTH_PD.DAT";
+    other = std::make_unique<igm::FileLock>(igm::posix_file_system(), host);
+  }
+  // Takes the lock the way the kit's saves do.
+  int take() {
+    return run([&] { igm::with_retry(*door, [&] { igm::FileLock mine(door->fs(), host); }); });
+  }
+  // Counts the door's tries, noting row 25 at each.
+  void count_tries(const std::function<void(int)>& at_try = {}) {
+    h.fs.rule = [this, at_try](const std::string& call, const std::string& path) {
+      if (call == "lock" && path == host) {
+        row25.push_back(door->screen.row_text(25));
+        if (at_try) at_try(++tries);
+      }
+      return 0;
+    };
+  }
+  std::string host;
+  std::unique_ptr<igm::FileLock> other;
+};
+
+TEST_F(LockedFile, LockNeverReleasedIsWaitedOutThenStopsNamingTheFile) {
+  count_tries([](int) {});
+  door->player.gold = 4242;
+  EXPECT_EQ(take(), igm::kExitFatal);
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
+  // Seven seconds of tries, the count shown after each of the first six.
+  int64_t waited = 0;
+  for (int ms : sleeps_since_start()) waited += ms;
+  EXPECT_EQ(waited, 7000 + 1000);  // and the stop's own second
+  EXPECT_GT(tries, 7 * 10);
+  EXPECT_NE(std::find(row25.begin(), row25.end(), "Waiting for file access # 1 (70)"), row25.end());
+  EXPECT_EQ(row25.back(), "Waiting for file access # 6 (70)");
+}
+
+TEST_F(LockedFile, LockReleasedWithinASecondIsNoWaitAtAll) {
+  count_tries([this](int n) {
+    if (n == 4) other.reset();
+  });
+  EXPECT_EQ(take(), -1);
+  EXPECT_EQ(tries, 4);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>(3, 20));
+  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(h.console.all_frames().find("Waiting for file access"), std::string::npos);
+}
+
+// The caller hangs up while the node waits: the visit ends at once as a
+// lost carrier, with the record saved, not after the lock comes free.
+class LockedFileRemote : public LockedFile {
+ protected:
+  void prepare() override { make_remote(h); }
+};
+
+TEST_F(LockedFileRemote, HangUpWhileWaitingEndsTheVisitAtOnce) {
+  ASSERT_FALSE(door->settings.local_mode);
+  door->player.gold = 4242;
+  count_tries([this](int n) {
+    if (n == 3) h.link.lost = true;
+  });
+  EXPECT_EQ(take(), igm::kExitFatal);
+  EXPECT_EQ(tries, 3);
+  const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "Carrier Lost!!, Terminating...\r\n");
+  EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), player_before);
 }
 
 // The log goes to the log directory only when its marker is there.
@@ -220,20 +365,13 @@ TEST_F(LogDirectory, WithoutMarkerTheCurrentDirectoryGetsIt) {
 // stays local.
 class RemoteDoor : public OpenDoor {
  protected:
-  void prepare() override {
-    std::string node = h.install.read("LORD/INFO.1");
-    // Line 9, the comm port: 0 becomes 1.
-    size_t at = 0;
-    for (int i = 0; i < 8; ++i) at = node.find("\r\n", at) + 2;
-    node.replace(at, 1, "1");
-    h.install.write("LORD/INFO.1", node);
-  }
+  void prepare() override { make_remote(h); }
 };
 
 TEST_F(RemoteDoor, ProgramErrorReachesTheCallerAsANotice) {
   ASSERT_FALSE(door->settings.local_mode);
   ASSERT_EQ(h.link.opens, 1);
-  h.link.sent.clear();
+  h.forget_sent(*door);
   EXPECT_EQ(run([&] { igm::error_trap(*door, 5); }), igm::kExitFatal);
   EXPECT_NE(h.link.sent.find(kNotify), std::string::npos);
   EXPECT_EQ(h.link.sent.find("Program error #5"), std::string::npos);

@@ -122,16 +122,43 @@ TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
   }));
 }
 
-TEST(HotkeyRead, WaitsInPollAboutOnceASecond) {
+TEST(HotkeyRead, SleepsFromMinuteToMinute) {
   Harness h;
   auto door = remote_door(h);
+  std::vector<int64_t> woke;  // the clock at each wait's start
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();  // 10:00:02
+    h.clock.on_wait = [&] { woke.push_back(h.clock.now_ms()); };
+    h.link.incoming.pause(150000);
+    h.link.incoming.key("k");
+    const int64_t start = h.clock.now_ms();
+    EXPECT_EQ("k", hotkey_read(*door));  // 10:02:32
+    ASSERT_EQ(3u, woke.size()) << "one wait to each minute, one to the key";
+    EXPECT_EQ(start, woke[0]);
+    EXPECT_EQ(start + 58005, woke[1]);   // 10:01:00, just past the turn
+    EXPECT_EQ(start + 118005, woke[2]);  // 10:02:00
+    door->exit(1);
+  }));
+  EXPECT_NE(h.console.all_frames().find("TimeLeft: 59"), std::string::npos);
+  EXPECT_NE(h.console.all_frames().find("TimeLeft: 58"), std::string::npos);
+}
+
+TEST(HotkeyRead, AHalfKeyKeepsTheWaitsShort) {
+  Harness h;
+  auto door = remote_door(h);
+  std::vector<int64_t> woke;
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
-    h.link.incoming.pause(60000);
-    h.link.incoming.key("k");
-    const int waits = h.clock.waits;
-    EXPECT_EQ("k", hotkey_read(*door));
-    EXPECT_NEAR(60, h.clock.waits - waits, 1);
+    h.clock.on_wait = [&] { woke.push_back(h.clock.now_ms()); };
+    // A lone ESC, and the caller's next key some seconds later: the ESC
+    // ends as it stands after a quiet second, so the key is a key.
+    h.link.incoming.pause(1);
+    h.link.incoming.key("\x1b");
+    h.link.incoming.pause(5000);
+    h.link.incoming.key("q");
+    EXPECT_EQ("q", hotkey_read(*door));
+    ASSERT_GE(woke.size(), 3u);
+    EXPECT_LE(woke[2] - woke[1], 1000) << "a short wait while the key was half in";
     door->exit(1);
   }));
 }
@@ -358,7 +385,7 @@ TEST(LineInput, CallerLinesAsTodaysTerminalsSendThem) {
   };
   for_each_caller_case(cases, [](Harness& h, Door& door, const CallerCase& c) {
     clear_screen(door);
-    h.link.sent.clear();
+    h.forget_sent(door);
     EXPECT_EQ(c.result, line_input(door, "Amount: "));
     // The echo shows the line as it came out, edits included.
     EXPECT_EQ(trim_right("Amount: " + c.result), door.screen.row_text(1));
@@ -382,11 +409,11 @@ TEST(LineInput, EchoesAndEditsWithBackspace) {
     door->start_up();
     for (const Case& c : cases) {
       clear_screen(*door);
-      h.link.sent.clear();
+      h.forget_sent(*door);
       for (const std::string& k : c.keys) h.console.script.key(k);
       EXPECT_EQ(c.line, line_input(*door, "Amount: "));
       // Each read sets the colour again; leave those sequences out.
-      std::string echoed = h.link.sent;
+      std::string echoed = h.sent_now(*door);
       for (size_t at; (at = echoed.find("\x1b[0;36m")) != std::string::npos;) echoed.erase(at, 7);
       EXPECT_EQ("Amount: " + c.echoed, echoed);
       EXPECT_EQ(trim_right("Amount: " + c.line), door->screen.row_text(1));
@@ -417,15 +444,15 @@ TEST(Prompts, MoreAndKeyPromptKeepTheColour) {
   auto door = remote_door(h);
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
-    h.link.sent.clear();
+    h.forget_sent(*door);
     h.console.script.key("x");
     more_prompt(*door);
-    EXPECT_EQ("\x1b[1;37m<More>\x1b[0;36m\x1b[0;36m", h.link.sent);
+    EXPECT_EQ("\x1b[1;37m<More>\x1b[0;36m\x1b[0;36m", h.sent_now(*door));
 
-    h.link.sent.clear();
+    h.forget_sent(*door);
     h.console.script.key("y");
     key_prompt(*door);
-    EXPECT_EQ(" \r\n\x1b[1;37mPress a key ...\r\n\x1b[0;36m\x1b[0;36m", h.link.sent);
+    EXPECT_EQ(" \r\n\x1b[1;37mPress a key ...\r\n\x1b[0;36m\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ(3, door->colour.foreground);
     EXPECT_TRUE(h.console.script.empty());  // both keys were taken
     door->exit(1);

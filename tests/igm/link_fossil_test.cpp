@@ -13,6 +13,7 @@
 #include "igm/link_backends.h"
 #include "igm/signals.h"
 #include "tests/igm/link_test_util.h"
+#include "tests/support/hang_guard.h"
 
 namespace igm {
 namespace {
@@ -81,11 +82,12 @@ class FossilTest : public ::testing::Test {
   }
 
   // Opens the backend on a fresh connection; returns the driver's answer.
-  int open_on(Connection line, int also_fd = -1, int32_t baud = 0) {
+  int open_on(Connection line, int also_fd = -1, int32_t baud = 0,
+              int send_timeout_ms = kSendTimeoutMs) {
     link_.reset();
     line_.close_all();
     line_ = line;
-    link_ = link_detail::make_fossil_link(line_.door_in, line_.door_out, also_fd, kSendTimeoutMs);
+    link_ = link_detail::make_fossil_link(line_.door_in, line_.door_out, also_fd, send_timeout_ms);
     LinkOpen how;
     how.port = 1;
     how.fossil = true;
@@ -197,6 +199,26 @@ TEST_F(FossilTest, APeerThatStopsReadingMakesSendGiveUp) {
   }
   link_->send("late");
   EXPECT_EQ(::recv(line_.host_reads, drain, sizeof drain, MSG_DONTWAIT), -1);
+}
+
+// A caller who stopped reading and then closed the way towards the door
+// (a pipe closed, a socket shut for writing) has hung up: a send waiting
+// for room on the line must see that at once, not at its time-out.
+TEST_F(FossilTest, AHalfClosedLineEndsAWaitingSendAtOnce) {
+  const testing_support::HangGuard guard;
+  constexpr int kTenMinutes = 10 * 60 * 1000;
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    open_on(kind.make(), -1, 0, kTenMinutes);
+    link_->set_carrier_watch(2);
+    if (line_.host_writes == line_.host_reads) {
+      ASSERT_EQ(shutdown(line_.host_writes, SHUT_WR), 0);
+    } else {
+      line_.close_host_writes();
+    }
+    link_->send(std::string(1 << 22, 'x'));  // more than any line holds
+    EXPECT_TRUE(link_->carrier_lost());
+  }
 }
 
 TEST_F(FossilTest, DtrZeroShutsASocketDown) {

@@ -1,6 +1,7 @@
 // The UART backend on a pseudo-terminal: the test holds the master side,
 // the caller's end of the line.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -210,6 +211,11 @@ TEST_F(UartOnPty, SighupIsCarrierLossNotDeath) {
   raise(SIGHUP);
   EXPECT_TRUE(link_->carrier_lost());
   EXPECT_FALSE(link_->byte_waiting());
+  // A wait that begins after the signal still ends at once: the door's
+  // key wait sleeps up to a minute.
+  ASSERT_GE(hangup_wake_fd(), 3) << "never on the caller's stdin, stdout or stderr";
+  pollfd woken{hangup_wake_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&woken, 1, 0), 1);
 }
 
 TEST(UartDevice, ADeviceThatCannotBeOpenedIsAClearError) {

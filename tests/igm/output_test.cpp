@@ -32,7 +32,7 @@ void with_open_door(Harness& h, Door& door, const std::function<void()>& body) {
   EXPECT_EQ(kExitNormal, h.run(door, [&] {
     door.start_up();
     ASSERT_EQ(3, door.colour.foreground);
-    h.link.sent.clear();
+    h.forget_sent(door);
     body();
     door.exit(1);
   }));
@@ -70,9 +70,9 @@ TEST(PrintWithColourCodes, PipeCodesSetColoursAndTheColourComesBack) {
   with_open_door(h, *door, [&] {
     for (const PrintCodesCase& c : cases) {
       door->colour = ColourState{};
-      h.link.sent.clear();
+      h.forget_sent(*door);
       print_codes(*door, c.text, c.line_end);
-      EXPECT_EQ(c.sent, h.link.sent) << c.text;
+      EXPECT_EQ(c.sent, h.sent_now(*door)) << c.text;
       EXPECT_EQ(3, door->colour.foreground) << c.text;
     }
   });
@@ -105,9 +105,9 @@ TEST(PrintInColour, LineEndsAndDestructiveBackspace) {
   with_open_door(h, *door, [&] {
     for (const PrintColourCase& c : cases) {
       door->colour = ColourState{};
-      h.link.sent.clear();
+      h.forget_sent(*door);
       print_colour(*door, c.f, c.b, c.k, c.text, c.line_end);
-      EXPECT_EQ(c.sent, h.link.sent) << testing::PrintToString(c.text);
+      EXPECT_EQ(c.sent, h.sent_now(*door)) << testing::PrintToString(c.text);
       EXPECT_EQ(c.f == 0 ? 3 : c.f, door->colour.foreground);  // no restoring
     }
   });
@@ -121,7 +121,7 @@ TEST(SetColour, SentEachTimeAndOnlyRecordedWithoutAnsi) {
       set_colour(*door, 3, 0, 0);
       set_colour(*door, 3, 0, 0);
       set_colour(*door, 14, 4, 1);
-      EXPECT_EQ(ansi ? "\x1b[0;36m\x1b[0;36m\x1b[0;5;1;41;33m" : "", h.link.sent);
+      EXPECT_EQ(ansi ? "\x1b[0;36m\x1b[0;36m\x1b[0;5;1;41;33m" : "", h.sent_now(*door));
       EXPECT_EQ(14, door->colour.foreground);
       EXPECT_EQ(4, door->colour.background);
       EXPECT_EQ(1, door->colour.blink);
@@ -136,7 +136,7 @@ TEST(PositionAndClear, CursorSequenceAlwaysClearByAnsiMode) {
     auto door = remote_door(h, ansi);
     with_open_door(h, *door, [&] {
       position_cursor(*door, 22, 1);
-      EXPECT_EQ("\x1b[22;1H", h.link.sent);
+      EXPECT_EQ("\x1b[22;1H", h.sent_now(*door));
       EXPECT_EQ(22, door->screen.row());
       EXPECT_EQ(1, door->screen.column());
       print_codes(*door, "|10|left behind");
@@ -144,9 +144,9 @@ TEST(PositionAndClear, CursorSequenceAlwaysClearByAnsiMode) {
       EXPECT_EQ(5, door->screen.row());
       EXPECT_EQ(40, door->screen.column());
 
-      h.link.sent.clear();
+      h.forget_sent(*door);
       clear_screen(*door);
-      EXPECT_EQ(ansi ? "\x1b[2J\x1b[H" : "\f", h.link.sent);
+      EXPECT_EQ(ansi ? "\x1b[2J\x1b[H" : "\f", h.sent_now(*door));
       EXPECT_EQ("", door->screen.row_text(22));
       EXPECT_EQ(1, door->screen.row());
       EXPECT_EQ(1, door->screen.column());
@@ -161,7 +161,7 @@ TEST(PrintWithColourCodes, WithoutAnsiCodesAreDropped) {
   with_open_door(h, *door, [&] {
     print_codes(*door, "|10|Hello");
     print_codes(*door, "`2Green `%White", false);
-    EXPECT_EQ("Hello\r\nGreen White", h.link.sent);
+    EXPECT_EQ("Hello\r\nGreen White", h.sent_now(*door));
     EXPECT_EQ(3, door->colour.foreground);
   });
 }
@@ -208,7 +208,7 @@ TEST(Output, LocalScreenGetsTheCallersBytes) {
     print_colour(*door, 13, 0, 0, "tail", false);
 
     Screen replay;
-    replay.echo(h.link.sent);
+    replay.echo(h.sent_now(*door));
     EXPECT_EQ(rows_1_to_24(replay.text_with_attributes()),
               rows_1_to_24(door->screen.text_with_attributes()));
     EXPECT_EQ(replay.row(), door->screen.row());

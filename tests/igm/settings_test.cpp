@@ -70,8 +70,8 @@ TEST(CommandTail, NoNodeSwitchAfterTheDirectoryIsSaidSo) {
 
 TEST(ConfigurationLine, DirectoryFieldEndsInABackslash) {
   struct Case {
-    const char* line;
-    std::string field;  // trailing blanks of the 31 cut
+    std::string line;
+    std::string field;  // trailing blanks aside
   };
   const Case cases[] = {
       {"c:\\lord", "C:\\LORD\\"},
@@ -80,13 +80,15 @@ TEST(ConfigurationLine, DirectoryFieldEndsInABackslash) {
       {"c:\\lord\\   ", "c:\\lord\\"},
       {"", "\\"},
       {"/srv/lord", "/SRV/LORD\\"},
-      // Cut to the field first, then completed and cut again.
-      {"c:\\a123456789\\b123456789\\c1234567", "C:\\A123456789\\B123456789\\C12345"},
+      // Longer than the old 31 characters: kept whole, or the door would
+      // use another installation's files without a word.
+      {"c:\\a123456789\\b123456789\\c1234567", "C:\\A123456789\\B123456789\\C1234567\\"},
+      {"C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\", "C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\"},
+      {"/srv/" + std::string(200, 'd') + "/lord/", "/SRV/" + std::string(200, 'D') + "/LORD/\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const std::string field = directory_field(c.line);
-    EXPECT_EQ(field.size(), 31u);
     EXPECT_EQ(field.substr(0, c.field.size()), c.field);
     EXPECT_EQ(field.find_first_not_of(' ', c.field.size()), std::string::npos);
   }

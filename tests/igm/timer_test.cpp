@@ -53,7 +53,7 @@ TEST(TimeOut, KeyboardTimeOutAboutTwoMinutesIntoTheRead) {
   const int status = h.run(*door, [&] {
     door->start_up();
     door->player.gold = 777;
-    h.link.sent.clear();
+    h.forget_sent(*door);
     h.clock.set(2026, 12, 21, 10, 0, 59);
     hotkey_read(*door);
   });
@@ -99,7 +99,7 @@ TEST(TimeOut, TwoMinutesLeftExpireAtTheFirstKeyRequest) {
   auto door = remote_door(h, "2");
   const int status = h.run(*door, [&] {
     door->start_up();
-    h.link.sent.clear();
+    h.forget_sent(*door);
     h.console.script.key("x");
     hotkey_read(*door);
   });

@@ -148,12 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"log_drive_unmapped", "C:\\VMOTH",
                 [](Tree& k) { k.configure("C:\\LORD\\", "D:\\LOGS\\"); },
                 "ZOZORI.DAT line 2 (D:\\LOGS\\) uses drive D:, but ZOZORI_DRIVE_D is not set"},
-        Refusal{"lord_line_too_long", "C:\\VMOTH",
+        // A long line is read whole: here it names no directory.
+        Refusal{"long_lord_line", "C:\\VMOTH",
                 [](Tree& k) { k.configure("/srv/bbs/games/lord-four/data/files/"); },
-                "the door reads ZOZORI.DAT line 1 as \"/SRV/BBS/GAMES/LORD-FOUR/DATA/F\", not "
-                "\"/srv/bbs/games/lord-four/data/files/\": it keeps 31 characters of the line (a "
-                "drive mapping shortens a long path), and blanks before a path that ends in "
-                "\"\\\""},
+                "LORD's directory /srv/BBS/GAMES/LORD-FOUR/DATA/FILES (ZOZORI.DAT line 1: "
+                "/SRV/BBS/GAMES/LORD-FOUR/DATA/FILES/\\) is not a directory"},
+        Refusal{
+            "lord_line_with_leading_blanks", "C:\\VMOTH",
+            [](Tree& k) { k.configure("  C:\\LORD\\"); },
+            "the door reads ZOZORI.DAT line 1 as \"  C:\\LORD\\\", not \"C:\\LORD\\\": it keeps "
+            "the blanks before a path that ends in \"\\\""},
         Refusal{"no_lord_directory", "C:\\VMOTH", [](Tree& k) { k.configure("C:\\NOLORD"); },
                 "LORD's directory {root}/NOLORD (ZOZORI.DAT line 1: C:\\NOLORD\\) is not a "
                 "directory"},

@@ -80,7 +80,7 @@ TEST_P(SetupCommand, InstallTwiceAndUninstallTwiceKeepEveryOtherByte) {
                            "  " + command + "\n  " + name + "\n");
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), installed);
-  EXPECT_FALSE(tree.exists("LORD/3RDPARTY.TMP"));
+  EXPECT_TRUE(tree.names_starting("LORD", "3RDPARTY.TMP").empty());
   if (c.exists) {
     EXPECT_EQ(stat_of(list_path()).st_mode & 07777, 0640u);
   }

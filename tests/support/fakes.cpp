@@ -1,5 +1,6 @@
 #include "tests/support/fakes.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace testing_support {
@@ -58,18 +59,33 @@ igm::LocalTime FakeClock::now() {
 }
 
 void FakeClock::sleep_ms(int ms) {
+  if (on_wait) on_wait();
   sleeps.push_back(ms);
   slept_ms += ms;
   now_ms_ += ms;
 }
 
 void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
+  if (on_wait) on_wait();
   ++waits;
-  now_ms_ += timeout_ms;
+  int64_t until = now_ms_ + timeout_ms;
+  for (const auto& due : wakers) {
+    const int64_t at = due();
+    if (at >= 0 && at < until) until = at < now_ms_ ? now_ms_ : at;
+  }
+  now_ms_ = until;
 }
 
 void Script::keys(std::string_view ks) {
   for (char c : ks) items_.push_back(std::string(1, c));
+}
+
+int64_t Script::next_due() const {
+  if (items_.empty()) return -1;
+  if (const auto* p = std::get_if<Pause>(&items_.front())) {
+    return pause_until_ >= 0 ? pause_until_ : clock_.now_ms() + p->ms;
+  }
+  return clock_.now_ms();
 }
 
 bool Script::has_due() {
@@ -137,10 +153,15 @@ uint8_t FakeLink::read_byte() {
 }
 
 void FakeLink::send(std::string_view bytes) {
+  if (!bytes.empty()) ++sends;
+  if (sends_fail) lost = true;
   if (!lost) sent.append(bytes);
 }
 
-void FakeLink::dtr(int level) { dtr_calls.push_back(level); }
+void FakeLink::dtr(int level) {
+  dtr_calls.push_back(level);
+  sent_before_dtr = sent;
+}
 
 int FaultFs::check(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);
@@ -165,16 +186,19 @@ ssize_t FaultFs::read(int fd, void* buf, size_t n) {
   return igm::posix_file_system().read(fd, buf, n);
 }
 ssize_t FaultFs::write(int fd, const void* buf, size_t n) {
-  if (int e = check("write", paths_[fd])) return e;
-  return igm::posix_file_system().write(fd, buf, n);
+  const int e = check("write", paths_[fd]);
+  if (e < 0) return e;
+  return igm::posix_file_system().write(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n);
 }
 ssize_t FaultFs::pread(int fd, void* buf, size_t n, off_t at) {
   if (int e = check("pread", paths_[fd])) return e;
   return igm::posix_file_system().pread(fd, buf, n, at);
 }
 ssize_t FaultFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
-  if (int e = check("pwrite", paths_[fd])) return e;
-  return igm::posix_file_system().pwrite(fd, buf, n, at);
+  const int e = check("pwrite", paths_[fd]);
+  if (e < 0) return e;
+  return igm::posix_file_system().pwrite(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n,
+                                         at);
 }
 int FaultFs::fsync(int fd) {
   if (int e = check("fsync", paths_[fd])) return e;
@@ -182,7 +206,26 @@ int FaultFs::fsync(int fd) {
 }
 int FaultFs::fstat(int fd, struct stat* st) { return igm::posix_file_system().fstat(fd, st); }
 int FaultFs::stat(const std::string& path, struct stat* st) {
+  ++stats;
   return igm::posix_file_system().stat(path, st);
+}
+int FaultFs::lstat(const std::string& path, struct stat* st) {
+  return igm::posix_file_system().lstat(path, st);
+}
+int FaultFs::readlink(const std::string& path, std::string& target) {
+  return igm::posix_file_system().readlink(path, target);
+}
+int FaultFs::fchmod(int fd, mode_t mode) {
+  if (int e = check("fchmod", paths_[fd])) return e;
+  return igm::posix_file_system().fchmod(fd, mode);
+}
+int FaultFs::fchown(int fd, uid_t uid, gid_t gid) {
+  if (int e = check("fchown", paths_[fd])) return e;
+  return igm::posix_file_system().fchown(fd, uid, gid);
+}
+int FaultFs::ftruncate(int fd, off_t length) {
+  if (int e = check("ftruncate", paths_[fd])) return e;
+  return igm::posix_file_system().ftruncate(fd, length);
 }
 int FaultFs::rename(const std::string& from, const std::string& to) {
   if (int e = check("rename", to)) return e;
@@ -198,11 +241,12 @@ int FaultFs::chdir(const std::string& path) {
 }
 std::string FaultFs::getcwd() { return igm::posix_file_system().getcwd(); }
 int FaultFs::list(const std::string& dir, std::vector<std::string>& names) {
+  ++lists;
   return igm::posix_file_system().list(dir, names);
 }
-int FaultFs::lock(int fd, bool exclusive, bool wait) {
+int FaultFs::lock(int fd, bool exclusive) {
   if (int e = check("lock", paths_[fd])) return e;
-  return igm::posix_file_system().lock(fd, exclusive, wait);
+  return igm::posix_file_system().lock(fd, exclusive);
 }
 int FaultFs::unlock(int fd) { return igm::posix_file_system().unlock(fd); }
 

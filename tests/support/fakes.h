@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,7 +22,8 @@
 namespace testing_support {
 
 // Starts on 12-21-2026 at 10:00:00 unless told otherwise. Sleeping and
-// waiting advance it; nothing waits for real.
+// waiting advance it; nothing waits for real. A wait for input ends, as a
+// real one does, when scripted input is due: the scripts say when.
 class FakeClock final : public igm::Clock {
  public:
   FakeClock();
@@ -36,6 +38,10 @@ class FakeClock final : public igm::Clock {
   int64_t slept_ms = 0;           // total of sleep_ms calls
   std::vector<int> sleeps;        // every sleep_ms call, in order
   int waits = 0;                  // wait_readable calls
+  // Called as each sleep or wait begins, before the clock moves.
+  std::function<void()> on_wait;
+  // Each tells when its next input is due (the clock's ms), or -1.
+  std::vector<std::function<int64_t()>> wakers;
 
  private:
   int64_t now_ms_ = 0;
@@ -55,6 +61,8 @@ using ScriptItem = std::variant<std::string, Pause>;
 class Script {
  public:
   explicit Script(FakeClock& clock) : clock_(clock) {}
+  // When the next item is due (the clock's ms), or -1 when none is left.
+  int64_t next_due() const;
   void key(std::string k) { items_.push_back(std::move(k)); }
   void keys(std::string_view ks);  // one key per character
   void pause(int ms) { items_.push_back(Pause{ms}); }
@@ -71,14 +79,18 @@ class Script {
 
 class ScriptedConsole final : public igm::Console {
  public:
-  explicit ScriptedConsole(FakeClock& clock) : script(clock) {}
+  explicit ScriptedConsole(FakeClock& clock) : script(clock) {
+    clock.wakers.push_back([this] { return script.next_due(); });
+  }
   void present(const igm::Screen& screen) override;
   int input_fd() const override { return -1; }
   std::string read_key() override { return script.next(); }
   void tone(int hertz, int ticks) override { tones.push_back({hertz, ticks}); }
   void restore() override { ++restores; }
+  std::string take_notice() override { return std::exchange(notice, {}); }
 
   Script script;
+  std::string notice;  // given once to the door, as a terminal dropped says why
   // Off, nothing is recorded: a fuzz run presents thousands of screens.
   bool record_frames = true;
   std::vector<std::string> frames;  // each changed screen presented, as text
@@ -93,7 +105,13 @@ class ScriptedConsole final : public igm::Console {
 
 class FakeLink final : public igm::Link {
  public:
-  explicit FakeLink(FakeClock& clock) : incoming(clock) {}
+  explicit FakeLink(FakeClock& clock) : incoming(clock) {
+    clock.wakers.push_back([this, &clock]() -> int64_t {
+      // A carrier that drops when the script ends wakes the wait then.
+      if (!lost && drop_carrier_when_script_ends && incoming.empty()) return clock.now_ms();
+      return incoming.next_due();
+    });
+  }
   bool open(const igm::LinkOpen& how, int& irq, std::string& error) override;
   void set_carrier_watch(int mode) override { watch = mode; }
   bool byte_waiting() override;
@@ -104,17 +122,20 @@ class FakeLink final : public igm::Link {
   bool carrier_lost() const override { return lost; }
   int input_fd() const override { return -1; }
 
-  Script incoming;           // bytes from the caller, one item at a time
-  std::string pending;       // bytes of the current item not yet read
-  std::string sent;          // everything sent to the caller
+  Script incoming;      // bytes from the caller, one item at a time
+  std::string pending;  // bytes of the current item not yet read
+  std::string sent;     // everything sent to the caller
   bool lost = false;
   bool drop_carrier_when_script_ends = false;
+  bool sends_fail = false;   // the line is gone: a send loses the carrier
+  int sends = 0;             // send calls with bytes
   int fossil_answer = 0x1954;
   bool open_fails = false;
   std::string open_error = "COM1 cannot be opened";
   igm::LinkOpen opened;
   int opens = 0, closes = 0, watch = 0;
   std::vector<int> dtr_calls;
+  std::string sent_before_dtr;  // what the caller had when DTR last changed
 };
 
 // The real file calls, with failures injected by a rule: given the call's
@@ -125,6 +146,7 @@ class FaultFs final : public igm::FileSystem {
   using Rule = std::function<int(const std::string& call, const std::string& path)>;
   Rule rule;
   std::vector<std::string> calls;  // "call path" of every call made
+  int stats = 0, lists = 0;        // name look-ups, not in `calls`
 
   int open(const std::string& path, int flags, mode_t mode) override;
   int close(int fd) override;
@@ -135,12 +157,17 @@ class FaultFs final : public igm::FileSystem {
   int fsync(int fd) override;
   int fstat(int fd, struct stat* st) override;
   int stat(const std::string& path, struct stat* st) override;
+  int lstat(const std::string& path, struct stat* st) override;
+  int readlink(const std::string& path, std::string& target) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t uid, gid_t gid) override;
+  int ftruncate(int fd, off_t length) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int chdir(const std::string& path) override;
   std::string getcwd() override;
   int list(const std::string& dir, std::vector<std::string>& names) override;
-  int lock(int fd, bool exclusive, bool wait) override;
+  int lock(int fd, bool exclusive) override;
   int unlock(int fd) override;
 
  private:

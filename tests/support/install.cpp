@@ -49,15 +49,19 @@ std::unique_ptr<igm::Door> Harness::make_door() {
     return std::move(console_owner_);
   };
   p.early_notice = [this](std::string_view message) { notices.emplace_back(message); };
+  p.system_log = [this](std::string_view message) { system_log.emplace_back(message); };
   p.make_link = [this]() -> std::unique_ptr<igm::Link> { return std::move(link_owner_); };
   // Runs start from the LORD side, as LORD starts its doors.
   fs::current_path(install.lord_dir);
   return std::make_unique<igm::Door>(std::move(p), command_tail);
 }
 
-int Harness::run(igm::Door&, const std::function<void()>& body) {
+int Harness::run(igm::Door& door, const std::function<void()>& body) {
   try {
     body();
+    // What the body printed would reach the caller at the door's next
+    // wait; the test looks at it now.
+    door.flush_output();
   } catch (const igm::DoorExitRequest& e) {
     return e.status;
   }

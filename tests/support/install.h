@@ -47,9 +47,22 @@ class Harness {
   std::string console_refusal;
   // What the door told the sysop past the console (its early notices).
   std::vector<std::string> notices;
+  // What the door sent to the system log.
+  std::vector<std::string> system_log;
 
   // The door on the fakes; make it once per run.
   std::unique_ptr<igm::Door> make_door();
+
+  // What has reached the caller, the door's queued output included: the
+  // caller has it by the door's next wait. forget_sent starts afresh.
+  const std::string& sent_now(igm::Door& door) {
+    door.flush_output();
+    return link.sent;
+  }
+  void forget_sent(igm::Door& door) {
+    door.flush_output();
+    link.sent.clear();
+  }
 
   // Runs the function to the door's end; returns the exit status, or -1
   // when the function returned without the door ending.

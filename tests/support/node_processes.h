@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,9 +15,33 @@
 
 namespace testing_support {
 
-// A node's platform in a child: the real files, its own fake clock, the
-// console given (a scripted one when none), a fake line.
-inline igm::Platform node_platform(const SampleInstall& install, FakeClock& clock,
+// A node's clock: a fake one, but every wait also gives the other
+// processes real time, as much as a node's poll for another node's lock
+// takes (20 ms) and no more: the nodes really wait for each other, and a
+// one-second wait costs no second.
+class NodeClock final : public igm::Clock {
+ public:
+  // `real_ms_at_most` lower for a node that only waits for one that never
+  // lets go.
+  explicit NodeClock(int real_ms_at_most = 20) : real_ms_at_most_(real_ms_at_most) {}
+  igm::LocalTime now() override { return fake.now(); }
+  void sleep_ms(int ms) override {
+    fake.sleep_ms(ms);
+    usleep(static_cast<useconds_t>(std::clamp(ms, 1, real_ms_at_most_)) * 1000);
+  }
+  void wait_readable(std::span<const int> fds, int timeout_ms) override {
+    fake.wait_readable(fds, timeout_ms);
+  }
+
+  FakeClock fake;  // the time that scripted keys and bytes go by
+
+ private:
+  int real_ms_at_most_;
+};
+
+// A node's platform in a child: the real files, its own clock, the console
+// given (a scripted one when none), a fake line.
+inline igm::Platform node_platform(const SampleInstall& install, NodeClock& clock,
                                    std::unique_ptr<igm::Console> console = nullptr) {
   igm::Platform p;
   p.clock = &clock;
@@ -25,10 +50,10 @@ inline igm::Platform node_platform(const SampleInstall& install, FakeClock& cloc
   auto shared = std::make_shared<std::unique_ptr<igm::Console>>(std::move(console));
   p.make_console = [&clock, shared](const igm::ConsoleRequest&) -> std::unique_ptr<igm::Console> {
     if (*shared) return std::move(*shared);
-    return std::make_unique<ScriptedConsole>(clock);
+    return std::make_unique<ScriptedConsole>(clock.fake);
   };
   p.make_link = [&clock]() -> std::unique_ptr<igm::Link> {
-    return std::make_unique<FakeLink>(clock);
+    return std::make_unique<FakeLink>(clock.fake);
   };
   return p;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/sample_players.h"
 
@@ -41,10 +42,20 @@ class SampleTree {
   std::string root, game_dir, lord_dir;
 
   std::string path(const std::string& relative) const { return root + "/" + relative; }
-  bool exists(const std::string& relative) const {
-    return std::filesystem::exists(path(relative));
-  }
+  bool exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
   void remove(const std::string& relative) const { std::filesystem::remove(path(relative)); }
+
+  // The names in the directory `relative` that begin with `prefix`, such
+  // as temporary files a save left behind.
+  std::vector<std::string> names_starting(const std::string& relative,
+                                          const std::string& prefix) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path(relative))) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(prefix)) names.push_back(name);
+    }
+    return names;
+  }
 
   std::string read(const std::string& relative) const {
     std::ifstream in(path(relative), std::ios::binary);

@@ -22,6 +22,7 @@ class VisitFixture : public ::testing::Test {
     door_ = h.make_door();
     door_->set_game(vmoth::kGameName, vmoth::kGameVersion);
     door_->start_up();
+    door_->flush_output();  // the first screen is the caller's before the game starts
     visit_ = std::make_unique<vmoth::Visit>(*door_);
     mark();
   }

@@ -62,6 +62,7 @@ class BackTablesFixture : public testing_support::VisitFixture {
   // exit status, or -1 when the back tables returned.
   int run(std::string_view keys) {
     press(keys);
+    door().flush_output();  // what the test itself drew is not the run's
     sent_seen_ = h.link.sent.size();
     mark();
     return h.run(door(), [&] { vmoth::back_tables(visit(), draws.fn()); });

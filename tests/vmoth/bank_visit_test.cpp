@@ -12,6 +12,7 @@
 
 #include "igm/player.h"
 #include "igm/text.h"
+#include "tests/support/day_file.h"
 #include "tests/support/install.h"
 #include "vmoth/game.h"
 
@@ -23,16 +24,6 @@ const std::string kF2("\0<", 2), kF3("\0=", 2), kF4("\0>", 2);
 
 constexpr int kHeldGems = 3;  // Grimwald's, in the sample player file
 constexpr int kBankedGems = 10;
-
-// JOHN SMITH's day: every event of the allowance met (no event takes a
-// key), 10 gems in the bank.
-std::string day_file() {
-  std::string file = "+NEW USER+\r\n" + igm::fixed("JOHN SMITH", 50) + "\r\n12-21-2026\r\n";
-  for (int field = 1; field <= 18; ++field) {
-    file += field == 8 || field == 9 ? "3\r\n" : field == 14 ? "10\r\n" : "0\r\n";
-  }
-  return file;
-}
 
 enum class Line { kLocal, kCaller };
 
@@ -53,7 +44,8 @@ class BankVisit : public ::testing::TestWithParam<Ending> {
   // keys; a caller's keys come over the line, and the carrier drops once
   // they are used up.
   int play(const Ending& e) {
-    h.install.write("VMOTH/VMOTH_PD.DAT", day_file());
+    h.install.write("VMOTH/VMOTH_PD.DAT",
+                    testing_support::day_without_events("JOHN SMITH", kBankedGems));
     std::vector<std::string> keys = {"\r", "\r", "H", "2", std::string(1, e.way)};
     for (char c : std::string(e.way == 'W' ? "5" : "2")) keys.emplace_back(1, c);
     keys.insert(keys.end(), {"\r", "\r"});
@@ -164,7 +156,8 @@ TEST_P(BankVisit, AFailedDaySaveUndoesTheBankInTheRecord) {
   EXPECT_EQ(play(e), igm::kExitFatal);
   EXPECT_EQ(gems_in_record(), kHeldGems);
   EXPECT_EQ(gems_in_bank(), std::to_string(kBankedGems));
-  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"), HasSubstr("File access error #70\r\n"));
+  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
+              HasSubstr("File access error #70 (VMOTH_PD.DAT)\r\n"));
   const std::string record_written = "pwrite " + h.install.lord_dir + "/PLAYER.DAT";
   EXPECT_NE(std::find(h.fs.calls.begin(), h.fs.calls.end(), record_written), h.fs.calls.end());
 }

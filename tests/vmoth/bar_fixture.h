@@ -102,6 +102,7 @@ class BarFixture : public testing_support::VisitFixture {
   int at_bar(std::string_view keys) {
     press(keys);
     checks.clear();
+    door().flush_output();  // what the test itself drew is not the run's
     sent_seen_ = h.link.sent.size();
     mark();
     const int status = h.run(door(), [&] { vmoth::bar_counter(visit(), check()); });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "igm/dosfs.h"
 #include "igm/output.h"
 #include "tests/support/text_rows.h"
 #include "tests/support/visit_fixture.h"
@@ -288,7 +289,8 @@ TEST_F(Bathroom, AMissingWallIsWaitedForAndThenStopsTheRun) {
   const std::vector<int> waits(h.clock.sleeps.begin() + static_cast<long>(sleeps_before),
                                h.clock.sleeps.end());
   EXPECT_EQ(waits, std::vector<int>(7, 1000)) << "six waits, then the stop's own second";
-  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"), HasSubstr("File access error #53\r\n"));
+  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
+              HasSubstr("File access error #53 (VMOTHB.DAT)\r\n"));
   EXPECT_FALSE(h.install.exists("VMOTH/VMOTHB.DAT")) << "the game never creates the wall";
 }
 
@@ -296,7 +298,7 @@ TEST_F(Bathroom, TheNewWallTakesTheOldOnesNameByRename) {
   ASSERT_EQ(visit_bathroom("RAhi\rL"), -1);
   // The game directory is the current one: names are as the game gives them.
   const std::string wall_file = "VMOTHB.DAT";
-  const std::string temp = "VMOTHBT.1";
+  const std::string temp = "./" + igm::process_temp_name("VMOTHBT.1");
   bool renamed = false, temp_written = false;
   for (const std::string& call : h.fs.calls) {
     EXPECT_NE(call, "unlink " + wall_file) << "the wall is never deleted";
@@ -305,18 +307,19 @@ TEST_F(Bathroom, TheNewWallTakesTheOldOnesNameByRename) {
   }
   EXPECT_TRUE(renamed);
   EXPECT_TRUE(temp_written);
-  EXPECT_FALSE(h.install.exists("VMOTH/VMOTHBT.1"));
+  EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTHBT.1").empty());
   EXPECT_EQ(wall().back(), "  `2hi");
 }
 
 TEST_F(Bathroom, AWallThatCannotBeWrittenStaysWhole) {
   h.fs.rule = [&](const std::string& call, const std::string& path) {
-    return call == "write" && path == "VMOTHBT.1" ? -ENOSPC : 0;
+    return call == "write" && path.find("VMOTHBT.1") != std::string::npos ? -ENOSPC : 0;
   };
   EXPECT_EQ(visit_bathroom("RAhi\rL"), igm::kExitFatal);
-  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"), HasSubstr("File access error #75\r\n"));
+  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
+              HasSubstr("File access error #75 (VMOTHB.DAT)\r\n"));
   EXPECT_EQ(h.install.read("VMOTH/VMOTHB.DAT"), wall_before);
-  EXPECT_FALSE(h.install.exists("VMOTH/VMOTHBT.1"));
+  EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTHBT.1").empty());
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST_F(BrawlFiles, AShortFileLendsItsLastLine) {
   EXPECT_THAT(shown(), HasSubstr("the second runs at you."));
 }
 
-TEST(BrawlFileStops, EmptyOrMissingFileEndsTheRunUnsaved) {
+// An empty file stops the run unsaved; a missing one is a file error,
+// whose stop keeps what the visit did.
+TEST(BrawlFileStops, EmptyOrMissingFileEndsTheRun) {
   struct Row {
     const char* file;
     bool missing;
@@ -121,8 +123,8 @@ TEST(BrawlFileStops, EmptyOrMissingFileEndsTheRunUnsaved) {
   };
   for (const Row& r : {Row{"VMOTHF.DAT", false, "VMOTHF.DAT is empty!!!, Terminating..."},
                        Row{"vmothw.dat", false, "vmothw.dat is empty!!!, Terminating..."},
-                       Row{"VMOTHF.DAT", true, "File access error #53"},
-                       Row{"vmothw.dat", true, "File access error #53"}}) {
+                       Row{"VMOTHF.DAT", true, "File access error #53 (VMOTHF.DAT)"},
+                       Row{"vmothw.dat", true, "File access error #53 (vmothw.dat)"}}) {
     SCOPED_TRACE(r.message + std::string(" ") + r.file);
     testing_support::Harness fresh;
     const std::string path = std::string("VMOTH/") + r.file;
@@ -144,7 +146,10 @@ TEST(BrawlFileStops, EmptyOrMissingFileEndsTheRunUnsaved) {
     const std::string log =
         fresh.install.read("VMOTH/ZOZORI.ERR") + fresh.install.read("LORD/ZOZORI.ERR");
     EXPECT_THAT(log, HasSubstr(r.message));
-    EXPECT_EQ(fresh.install.read("LORD/PLAYER.DAT"), players);  // nothing saved
+    EXPECT_EQ(fresh.install.read("LORD/PLAYER.DAT"), players);  // nothing changed it
+    const std::string node_written = "rename " + fresh.install.lord_dir + "/INFO.1";
+    EXPECT_EQ(std::count(fresh.fs.calls.begin(), fresh.fs.calls.end(), node_written),
+              r.missing ? 1 : 0);
   }
 }
 

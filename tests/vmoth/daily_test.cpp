@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,7 +132,8 @@ TEST_F(Daily, CtrlZNeverHidesARecord) {
   write_raw(file_of(tom) + "\x1a\r\n" + file_of(record(kJohn, "12-21-2026", kDistinctPlain)));
   EXPECT_EQ(load(), distinct_values());
   save(distinct_values());
-  EXPECT_EQ(file(), file_of(tom) + "\x1a\r\n" + file_of(record(kJohn, "12-21-2026", kDistinctSaved)));
+  EXPECT_EQ(file(),
+            file_of(tom) + "\x1a\r\n" + file_of(record(kJohn, "12-21-2026", kDistinctSaved)));
 }
 
 TEST_F(Daily, SameDayKeepsEveryCounterAndAnotherDayClearsAllButTheBank) {
@@ -185,6 +187,45 @@ TEST_F(Daily, OnlyANameRightAfterAMarkerCounts) {
   EXPECT_EQ(file(), file_of(head + record(kJohn, "12-21-2026", saved)));
 }
 
+// User names that could not be found again: a new record was appended at
+// every visit and the day's limits never applied. Line ends in a name are
+// stored as blanks; a name that reads like the marker is still a name.
+TEST_F(Daily, EveryUserNameFindsItsRecordAgain) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string stored;  // the name line as the file holds it
+  };
+  const Case cases[] = {
+      {"the marker", "+NEW USER+", igm::fixed("+NEW USER+", 50)},
+      {"CR LF inside", "TWO\r\nLINES", igm::fixed("TWO  LINES", 50)},
+      {"CR inside", "CR\rINSIDE", igm::fixed("CR INSIDE", 50)},
+      {"LF at the end", "ENDS IN LF\n", igm::fixed("ENDS IN LF", 50)},
+      {"leading blanks", "  LEADING BLANKS", igm::fixed("  LEADING BLANKS", 50)},
+  };
+  const std::string tom = igm::fixed("TOM BAKER", 50);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Lines mary = record("MARY JONES", "12-21-2026", kDistinctPlain);
+    write(mary);
+    door_->player.user_name = igm::fixed(c.name, 50);
+    load();
+    EXPECT_EQ(file(), file_of(mary + record(c.stored, "12-21-2026", zeros(18))));
+    save(distinct_values());
+    EXPECT_EQ(load(), distinct_values());
+    // A player behind it, and one before it, are found as well.
+    door_->player.user_name = tom;
+    load();
+    save(distinct_values());
+    door_->player.user_name = igm::fixed("MARY JONES", 50);
+    EXPECT_EQ(load(), distinct_values());
+    door_->player.user_name = igm::fixed(c.name, 50);
+    EXPECT_EQ(load(), distinct_values());
+    EXPECT_EQ(file(), file_of(mary + record(c.stored, "12-21-2026", kDistinctSaved) +
+                              record(tom, "12-21-2026", kDistinctSaved)));
+  }
+}
+
 TEST_F(Daily, NumbersThatAreNotPlainDigitsReadAsMinusOne) {
   const Lines numbers = {"abc", "-5", "  7  ", "", "40000", "1 2", "0", "3", "3",
                          "0",   "0",  "0",     "", "",      "",    "",  "",  "+1"};
@@ -217,7 +258,7 @@ TEST_F(Daily, SaveRewritesEveryRecordOfThePlayerAndCopiesTheRestInPlace) {
   EXPECT_EQ(file(),
             file_of(Lines{"header"} + record(kJohn + " ", "12-21-2026", kDistinctSaved) + stray +
                     mary + record("JOHN SMITH", "12-21-2026", kDistinctSaved) + Lines{"trailer"}));
-  EXPECT_FALSE(h.install.exists("VMOTH/VMOTH_PD.tmp"));
+  EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTH_PD.tmp").empty());
 }
 
 TEST_F(Daily, SaveCopiesOtherLineEndsAndAFileInLowerCase) {
@@ -301,14 +342,42 @@ TEST_F(Daily, AFailedSaveLeavesTheOldFileWhole) {
   write(before);
   load();
   h.fs.rule = [](const std::string& call, const std::string& path) {
-    return call == "write" && path.ends_with("VMOTH_PD.tmp") ? -ENOSPC : 0;
+    return call == "write" && path.find("VMOTH_PD.tmp") != std::string::npos ? -ENOSPC : 0;
   };
   // The disk stays full: the kit waits, tries again and at last stops.
   const int status = h.run(*door_, [&] { save(vmoth::DailyRecord{}); });
   EXPECT_NE(status, -1);
   h.fs.rule = nullptr;
   EXPECT_EQ(file(), file_of(before));
-  EXPECT_FALSE(h.install.exists("VMOTH/VMOTH_PD.tmp"));
+  EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTH_PD.tmp").empty());
+}
+
+// A hostile user who can write to the game directory plants a link where
+// the save writes its new file: LORD's player file must not be cut down
+// to daily-record text, nor the daily file become a link.
+TEST_F(Daily, APlantedTemporaryLinkReachesNoOtherFile) {
+  write(record(kJohn, "12-21-2026", zeros(18)));
+  load();
+  const std::string players = h.install.read("LORD/PLAYER.DAT");
+  std::filesystem::create_symlink(h.install.path("LORD/PLAYER.DAT"),
+                                  h.install.path("VMOTH/VMOTH_PD.tmp"));
+  save(distinct_values());
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), players);
+  EXPECT_FALSE(std::filesystem::is_symlink(h.install.path("VMOTH/VMOTH_PD.DAT")));
+  EXPECT_EQ(file(), file_of(record(kJohn, "12-21-2026", kDistinctSaved)));
+  EXPECT_EQ(load(), distinct_values());
+}
+
+// A sysop who keeps the daily file elsewhere through a link keeps the link.
+TEST_F(Daily, ALinkedDailyFileStaysALink) {
+  std::filesystem::create_directory(h.install.path("SHARED"));
+  h.install.write("SHARED/days.dat", file_of(record(kJohn, "12-21-2026", zeros(18))));
+  std::filesystem::create_symlink("../SHARED/days.dat", h.install.path("VMOTH/VMOTH_PD.DAT"));
+  load();
+  save(distinct_values());
+  EXPECT_TRUE(std::filesystem::is_symlink(h.install.path("VMOTH/VMOTH_PD.DAT")));
+  EXPECT_EQ(h.install.read("SHARED/days.dat"),
+            file_of(record(kJohn, "12-21-2026", kDistinctSaved)));
 }
 
 TEST_F(Daily, SaveReplacesTheFileByRenameUnderTheLock) {
@@ -317,7 +386,7 @@ TEST_F(Daily, SaveReplacesTheFileByRenameUnderTheLock) {
   h.fs.calls.clear();
   save(distinct_values());
   // The game directory is the working directory.
-  const std::string dat = "VMOTH_PD.DAT", tmp = "VMOTH_PD.tmp";
+  const std::string dat = "VMOTH_PD.DAT", tmp = "./" + igm::process_temp_name("VMOTH_PD.tmp");
   auto at = [&](const std::string& call) {
     for (size_t k = 0; k < h.fs.calls.size(); ++k) {
       if (h.fs.calls[k] == call) return static_cast<int>(k);

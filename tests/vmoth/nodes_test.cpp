@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "igm/dosfs.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
 #include "tests/support/node_processes.h"
@@ -64,7 +65,7 @@ std::string fresh_record(const std::string& user, const std::string& date) {
 // then save again and again.
 int run_node(const testing_support::SampleInstall& install, int node,
              const std::function<void()>& go) {
-  testing_support::FakeClock clock;
+  testing_support::NodeClock clock;
   if (chdir(install.lord_dir.c_str()) != 0) return 2;
   igm::Door door(testing_support::node_platform(install, clock), "/CPC:\\VMOTH /N1");
   door.set_game(vmoth::kGameName, vmoth::kGameVersion);
@@ -129,7 +130,43 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNoUpdate) {
     ++found;
   }
   EXPECT_EQ(found, kNodes / 2);
-  EXPECT_FALSE(install.exists("VMOTH/VMOTH_PD.tmp"));
+  EXPECT_TRUE(install.names_starting("VMOTH", "VMOTH_PD.tmp").empty());
+}
+
+// A node stopped inside its save (by a signal, a debugger, a machine that
+// froze with the file system mounted) keeps the daily file's lock. Another
+// node's save waits for it through the kit's wait-and-retry and then
+// stops with the file named; it never waits for ever.
+TEST(Nodes, ALockNeverReleasedStopsTheWaitingNodeInsteadOfHangingIt) {
+  testing_support::SampleInstall install;
+  const std::string before = fresh_record(user_of(0), "12-20-2026");
+  install.write("VMOTH/VMOTH_PD.DAT", before);
+  igm::FileLock stopped_node(igm::posix_file_system(), install.path("VMOTH/VMOTH_PD.DAT"));
+
+  const std::vector<int> statuses =
+      testing_support::run_nodes_at_once(1, [&](int, const std::function<void()>&) {
+        testing_support::NodeClock clock(1);
+        if (chdir(install.lord_dir.c_str()) != 0) return 2;
+        igm::Door door(testing_support::node_platform(install, clock), "/CPC:\\VMOTH /N1");
+        door.set_game(vmoth::kGameName, vmoth::kGameVersion);
+        try {
+          door.start_up();
+          door.player.user_name = user_of(0);
+          vmoth::Visit visit(door);
+          vmoth::load_daily_record(visit);
+          vmoth::save_daily_record(visit);
+        } catch (const igm::DoorExitRequest& e) {
+          return 10 + e.status;
+        }
+        return 0;
+      });
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_TRUE(WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == 10 + igm::kExitFatal)
+      << statuses[0];
+  const std::string log = install.read("VMOTH/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
+  EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), before);
 }
 
 }  // namespace

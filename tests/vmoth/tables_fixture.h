@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/text_rows.h"
 #include "tests/support/visit_fixture.h"
 #include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
@@ -22,6 +23,7 @@ namespace tables_testing {
 
 using testing_support::bytes_of;
 using testing_support::news_entry_text;
+using testing_support::rows_of;
 
 // A scripted draw asked for when none was left.
 struct OutOfDraws {};
@@ -47,16 +49,6 @@ struct Draws {
 inline int32_t card(int denomination, char suit) {
   const int remainder = suit == 'h' ? 4 : suit == 'd' ? 1 : suit == 'c' ? 2 : 3;
   return (denomination - 1) * 4 + remainder;
-}
-
-// A frame's 25 rows.
-inline std::vector<std::string> rows_of(const std::string& frame) {
-  std::vector<std::string> rows;
-  std::istringstream in(frame);
-  std::string row;
-  while (std::getline(in, row)) rows.push_back(row);
-  rows.resize(25);
-  return rows;
 }
 
 // A text with its pipe codes removed, as the screen shows it.

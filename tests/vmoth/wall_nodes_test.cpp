@@ -40,8 +40,8 @@ std::string text_of(int node, int round) {
 // read the wall and add a line.
 int run_node(const testing_support::SampleInstall& install, int node, int round,
              const std::function<void()>& go) {
-  testing_support::FakeClock clock;
-  auto console = std::make_unique<testing_support::ScriptedConsole>(clock);
+  testing_support::NodeClock clock;
+  auto console = std::make_unique<testing_support::ScriptedConsole>(clock.fake);
   console->script.keys("RA" + text_of(node, round) + "\rL");
   if (chdir(install.lord_dir.c_str()) != 0) return 2;
   igm::Door door(testing_support::node_platform(install, clock, std::move(console)),

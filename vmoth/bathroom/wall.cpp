@@ -36,7 +36,7 @@ void add_to_wall(igm::Door& door, std::string_view author_line, std::string_view
     std::string wall;
     for (size_t i = 2; i < kWallLines; ++i) wall += lines[i] + "\r\n";
     wall += std::string(author_line) + "\r\n" + std::string(text_line) + "\r\n";
-    igm::replace_file(door.fs(), host, door.paths().resolve(wall_temp_name(door)), wall);
+    igm::replace_file(door.fs(), host, wall_temp_name(door), wall);
   });
 }
 
