@@ -88,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   igm::Door& door = fd.door();
   door.settings.ansi = ansi;
   door.colour = state;
+  door.flush_output();
   fd.link.sent.clear();
   igm::print_codes(door, text, (data[0] & 2) != 0);
+  door.flush_output();  // output to the caller is gathered into pieces
   if (!has_escape) FUZZ_CHECK(only_whole_sgr(fd.link.sent));
   if (!ansi && !has_escape) FUZZ_CHECK(fd.link.sent.find('\x1b') == std::string::npos);
   return 0;

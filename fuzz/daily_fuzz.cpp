@@ -22,10 +22,18 @@
 
 namespace {
 
+// The key the file knows a user name by: line ends as blanks, trimmed.
+std::string record_key(std::string name) {
+  for (char& c : name) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return igm::trim(name);
+}
+
 // A record whose name reads as the marker may overlap the record after
 // it in a file cut short (the name may start that record too): saving one
 // can change the other.
-bool reads_as_marker(const std::string& name) { return igm::trim(name) == vmoth::kNewUserMarker; }
+bool reads_as_marker(const std::string& name) { return record_key(name) == vmoth::kNewUserMarker; }
 
 std::array<int16_t*, 18> fields(vmoth::DailyRecord& d) {
   return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
@@ -90,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string original(parts[1]);
   const std::string user_name = igm::fixed(parts[0], 50);
   const std::string other =
-      reads_as_marker(user_name) ? "" : other_player(original, igm::trim(user_name));
+      reads_as_marker(user_name) ? "" : other_player(original, record_key(user_name));
   vmoth::DailyRecord other_before;
   fd.put_game_file(vmoth::kDailyFile, original);
   const bool other_found = !other.empty() && load_as(fd, other, other_before);

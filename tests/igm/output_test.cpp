@@ -174,7 +174,7 @@ TEST(PrintWithColourCodes, ACodeOutsideTheColoursLeavesNoSequenceOpen) {
   auto door = remote_door(h);
   with_open_door(h, *door, [&] {
     print_codes(*door, "ab|99|Hello|-5|!", false);
-    EXPECT_EQ("ab\x1b[1mHello\x1b[0m!\x1b[0;36m", h.link.sent);
+    EXPECT_EQ("ab\x1b[1mHello\x1b[0m!\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ("abHello!", door->screen.row_text(1));
     EXPECT_EQ(3, door->colour.foreground);
   });
