@@ -28,7 +28,14 @@ std::string ansi_colour_sequence(ColourState& state, int f, int b, int k) {
     if (b >= 0 && b <= 7) s += kBackground[b];
     state.sent_background = b;
   }
-  if (f >= 0 && f <= 15) s += kForeground[f % 8];
+  if (f >= 0 && f <= 15) {
+    s += kForeground[f % 8];
+  } else {
+    // A colour code's number has no foreground part here ("|99|" in a
+    // file line or a player's text). The sequence must end all the same,
+    // or the caller's terminal reads the text after it as parameters.
+    s.back() = 'm';
+  }
   return s;
 }
 

@@ -23,7 +23,8 @@ struct ColourState {
 };
 
 // One select-graphic-rendition sequence for (f, b, k); updates the sent
-// state.
+// state. A foreground outside 0-15 gets no colour part of its own, but
+// the sequence is always whole.
 std::string ansi_colour_sequence(ColourState& state, int f, int b, int k);
 
 // The colour of a backtick code's character; -1 for a character that has

@@ -64,6 +64,29 @@ TEST(AnsiColourSequence, ForegroundsFollowThePcColourOrder) {
   }
 }
 
+// A colour code can carry any number ("|99|" in a file line or a player's
+// text): without a foreground part the sequence still ends, or the caller's
+// terminal would read the text after it as its parameters.
+TEST(AnsiColourSequence, AColourOutsideTheTableStillEndsTheSequence) {
+  const SequenceCase cases[] = {
+      {0, 0, 16, 0, 0, "\x1b[1m", 0, 0},
+      {0, 0, 99, 0, 0, "\x1b[1m", 0, 0},
+      {0, 0, -1, 0, 0, "\x1b[0m", 0, 0},
+      {1, 0, -5, 0, 0, "\x1b[0m", 0, 0},
+      {0, 0, 42, 0, 1, "\x1b[0;5;1m", 1, 0},
+      {0, 0, 20, 4, 0, "\x1b[1;41m", 0, 4},
+  };
+  for (const SequenceCase& c : cases) {
+    ColourState state;
+    state.sent_blink = c.sent_blink;
+    state.sent_background = c.sent_background;
+    const std::string where = "foreground " + std::to_string(c.f);
+    EXPECT_EQ(c.expected, ansi_colour_sequence(state, c.f, c.b, c.k)) << where;
+    EXPECT_EQ(c.blink_after, state.sent_blink) << where;
+    EXPECT_EQ(c.background_after, state.sent_background) << where;
+  }
+}
+
 // Whatever went before, a terminal that follows the sequences shows the
 // colour asked for: the local screen interprets them as the caller does.
 TEST(AnsiColourSequence, EveryChangeOfColourArrivesWhole) {

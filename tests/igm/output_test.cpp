@@ -166,6 +166,20 @@ TEST(PrintWithColourCodes, WithoutAnsiCodesAreDropped) {
   });
 }
 
+// Pipe codes reach numbers the colour table lacks when a file line or a
+// player's text is printed inside a game text. Neither screen may take the
+// letters after such a code for a sequence's parameters.
+TEST(PrintWithColourCodes, ACodeOutsideTheColoursLeavesNoSequenceOpen) {
+  Harness h;
+  auto door = remote_door(h);
+  with_open_door(h, *door, [&] {
+    print_codes(*door, "ab|99|Hello|-5|!", false);
+    EXPECT_EQ("ab\x1b[1mHello\x1b[0m!\x1b[0;36m", h.sent_now(*door));
+    EXPECT_EQ("abHello!", door->screen.row_text(1));
+    EXPECT_EQ(3, door->colour.foreground);
+  });
+}
+
 std::vector<std::string> rows_1_to_24(const std::string& text_with_attributes) {
   std::vector<std::string> rows;
   std::istringstream in(text_with_attributes);

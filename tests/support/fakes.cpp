@@ -110,6 +110,7 @@ std::string Script::next() {
 }
 
 void ScriptedConsole::present(const igm::Screen& screen) {
+  if (!record_frames) return;
   if (screen.generation() == last_generation_) return;
   last_generation_ = screen.generation();
   std::string text = screen.text();

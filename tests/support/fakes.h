@@ -91,6 +91,8 @@ class ScriptedConsole final : public igm::Console {
 
   Script script;
   std::string notice;  // given once to the door, as a terminal dropped says why
+  // Off, nothing is recorded: a fuzz run presents thousands of screens.
+  bool record_frames = true;
   std::vector<std::string> frames;  // each changed screen presented, as text
   std::string last_frame;
   std::vector<std::pair<int, int>> tones;
