@@ -2,7 +2,7 @@
 # installation; `make test` builds everything and runs every test, also
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and gives each
 # fuzz target a few seconds.
-JOBS ?= 2
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian 12's default clang (14) cannot compile the game's compile-time
 # CP437 texts; its clang 16 can.
 FUZZ_CXX ?= clang++-16

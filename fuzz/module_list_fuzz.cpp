@@ -40,11 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const setup::Edited removed = setup::remove_module(added.bytes, ours);
   FUZZ_CHECK(removed.change == setup::Change::kRemoved);
-  // Known and left: in a text of LF lines whose last line ends in a lone
-  // CR, the LF the add puts after that line makes a CR LF of it, and the
-  // remove takes both away.
-  const std::string_view text = file.substr(0, stop);
-  const bool lone_cr = !text.empty() && text.back() == '\r';
-  if (added.change == setup::Change::kAdded && !lone_cr) FUZZ_CHECK(removed.bytes == file);
+  if (added.change == setup::Change::kAdded) FUZZ_CHECK(removed.bytes == file);
   return 0;
 }

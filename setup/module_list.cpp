@@ -84,6 +84,7 @@ Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& 
 Edited remove_module(std::string_view file, const IsOurs& is_ours) {
   Parsed p = parse(file);
   const bool open_end = ends_without_line_end(p);
+  const std::string end = line_end_of(p);
   std::vector<Line> kept;
   bool removed = false;
   for (size_t i = 0; i < p.lines.size(); ++i) {
@@ -96,7 +97,12 @@ Edited remove_module(std::string_view file, const IsOurs& is_ours) {
   }
   if (!removed) return {Change::kAbsent, std::string(file)};
   // Our lines were the last: the line now last had its end only for them.
-  if (open_end && !kept.empty()) kept.back().end.clear();
+  // In a file of LF lines, a last line that ended in a lone CR got only the
+  // LF, which made a CR LF of it: the CR is the sysop's and stays.
+  if (open_end && !kept.empty()) {
+    Line& last = kept.back();
+    last.end = last.end == "\r\n" && end == "\n" ? "\r" : "";
+  }
   p.lines = std::move(kept);
   return {Change::kRemoved, join(p)};
 }

@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
              "other /N*\r\nOther\r\n" + kCmd + "\r\n" + kName + "\r\n\x1a"},
         Case{"ctrl_z_without_final_end", "other /N*\r\nOther\x1a",
              "other /N*\r\nOther\r\n" + kCmd + "\r\n" + kName + "\x1a"},
-        Case{"only_ctrl_z", "\x1a", kCmd + "\r\n" + kName + "\r\n\x1a"}),
+        Case{"only_ctrl_z", "\x1a", kCmd + "\r\n" + kName + "\r\n\x1a"},
+        // A lone CR at the very end of a file of LF lines is the sysop's.
+        Case{"lf_last_line_ends_in_a_lone_cr", "other /N*\nOther\r",
+             "other /N*\nOther\r\n" + kCmd + "\n" + kName}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 TEST(ModuleList, OurLinesAmongOthersAreFoundWherever) {
