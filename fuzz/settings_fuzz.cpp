@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!fd.start()) return 0;
   igm::Door& door = fd.door();
-  // A relative LORD directory is read from LORD's directory at start-up
-  // but written from the game's at the end, as the door has always done.
+  // Start-up makes a relative LORD directory whole; one that still reads
+  // as relative ("C:LORD\") is left out of the checks below.
   if (!absolute(door.settings.lord_dir())) return 0;
   const std::string node_path = paths.resolve(igm::trim_right(door.settings.node_file_path));
   const std::string player_path = paths.resolve(igm::trim_right(door.settings.player_file_path));

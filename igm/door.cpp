@@ -26,6 +26,15 @@ std::vector<std::string> read_lines(DosFile& f, size_t count) {
 // stop asked for must not cost the saves that come after it.
 struct SaveStopped {};
 
+// LORD starts the door from its own directory, so a relative directory in
+// ZOZORI.DAT counts from there. The door works in the game directory and
+// writes the record back from there: the path is made whole while it still
+// means what the sysop meant.
+std::string anchored(const std::string& dir, const std::string& start) {
+  if (dir.empty() || dir[0] == '\\' || dir[0] == '/' || has_drive_letter(dir)) return dir;
+  return start + "/" + dir;
+}
+
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) {
@@ -237,8 +246,8 @@ void Door::read_configuration() {
     DosFile f = shared_open(*this, name, OpenMode::kInput);
     lines = read_lines(f, 6);
   });
-  settings.lord_directory = directory_field(lines[0]);
-  settings.log_directory = directory_field(lines[1]);
+  settings.lord_directory = anchored(directory_field(lines[0]), start_directory_);
+  settings.log_directory = anchored(directory_field(lines[1]), start_directory_);
   settings.place_name = fixed(lines[2], 30);
   require_drive_mapping(settings.lord_dir() + "PLAYER.DAT");
   if (!file_exists(*this, settings.lord_dir() + "PLAYER.DAT")) {

@@ -177,6 +177,18 @@ TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
   EXPECT_EQ(h.fs.getcwd(), cut + "/LORD");
 }
 
+// A relative LORD directory counts from where LORD started the door, also
+// when the record and the node file are written back from the game
+// directory.
+TEST_F(DoorRun, RelativeLordDirectoryCountsFromWhereLordStartedTheDoor) {
+  h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({".\\", "", "Town Square", "a", "b", "c"}));
+  const std::string before = h.install.read("LORD/PLAYER.DAT");
+  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), before);
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")).size(), 14u);
+  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+}
+
 // A console that stopped showing the door (a sysop's terminal that took
 // nothing for a minute) costs a line in the log, not the visit.
 TEST_F(DoorRun, AConsoleThatStoppedShowingTheDoorIsLoggedOnceAndTheVisitGoesOn) {
