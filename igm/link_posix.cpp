@@ -105,6 +105,9 @@ size_t LineIo::send_ready(std::string_view bytes) {
     const ssize_t put = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
+      // Part of it taken is all the line has room for: another write now
+      // would carry only the little its reader freed meanwhile.
+      if (done < bytes.size()) return done;
     } else if (put < 0 && errno == EINTR) {
       continue;
     } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -127,10 +130,12 @@ void LineIo::send(std::string_view bytes) {
     if (put > 0) {
       done += static_cast<size_t>(put);
       give_up_at = SteadyClock::now() + timeout;
+      // A write that took part of it found the line full: writing again at
+      // once would only hand it the little its reader took meanwhile.
+      if (done == bytes.size()) return;
+    } else if (put < 0 && errno == EINTR) {
       continue;
-    }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    } else if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       // EPIPE, ECONNRESET, EIO: the caller is gone.
       dead_ = true;
       return;
