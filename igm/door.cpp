@@ -93,15 +93,22 @@ void Door::send(std::string_view bytes) {
   } else {
     outgoing_ += caller_bytes(caller_terminal.charset, bytes);
   }
-  if (outgoing_.size() < next_try_) return;
-  if (link_open_ && !settings.local_mode) {
-    outgoing_.erase(0, link_->send_ready(outgoing_));
-  } else {
+  if (outgoing_.size() - outgoing_sent_ < next_try_) return;
+  outgoing_sent_ += link_->send_ready(std::string_view(outgoing_).substr(outgoing_sent_));
+  // What the line took leaves the queue's front only once it is half the
+  // queue: a backlog moved along with every write would cost more than
+  // the writes.
+  if (outgoing_sent_ == outgoing_.size()) {
     outgoing_.clear();
+    outgoing_sent_ = 0;
+  } else if (outgoing_sent_ >= outgoing_.size() / 2) {
+    outgoing_.erase(0, outgoing_sent_);
+    outgoing_sent_ = 0;
   }
+  const size_t backlog = outgoing_.size() - outgoing_sent_;
   // A full line is tried again only once as much again has gathered.
-  next_try_ = outgoing_.size() + kGatherLimit;
-  if (outgoing_.size() >= kBacklogLimit) {
+  next_try_ = backlog + kGatherLimit;
+  if (backlog >= kBacklogLimit) {
     flush_output();
   } else {
     check_carrier();
@@ -115,9 +122,11 @@ void Door::flush_output() {
 
 void Door::send_queued() {
   next_try_ = kGatherLimit;
-  if (outgoing_.empty()) return;
-  if (link_open_ && !settings.local_mode) link_->send(outgoing_);
+  if (outgoing_.size() > outgoing_sent_ && link_open_ && !settings.local_mode) {
+    link_->send(std::string_view(outgoing_).substr(outgoing_sent_));
+  }
   outgoing_.clear();
+  outgoing_sent_ = 0;
 }
 
 void Door::emit(std::string_view bytes) {

@@ -16,6 +16,9 @@ namespace igm {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+// The least a file's buffer holds: a small file that grows while it is
+// read is still read in pieces of some size.
+constexpr size_t kSmallChunk = 1024;
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -293,6 +296,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     in_pos_ = other.in_pos_;
     in_eof_ = other.in_eof_;
     chunk_ = std::move(other.chunk_);
+    chunk_size_ = other.chunk_size_;
     out_ = std::move(other.out_);
     other.fd_ = -1;
   }
@@ -329,11 +333,19 @@ DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mod
   const int fd = fs.open(host_path, flags, 0666);
   if (fd < 0) throw_errno(fd, host_path);
   struct stat st {};
-  if (fs.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = fs.fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     fs.close(fd);
     throw RuntimeError(kPathFileAccessError, host_path);
   }
   DosFile f;
+  f.chunk_size_ = kChunk;
+  // Most text files are far smaller than a read can bring: their buffer
+  // holds them whole, and a door's few of them never reach past the pages
+  // it has already touched.
+  if (stated && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kChunk)) {
+    f.chunk_size_ = std::max(static_cast<size_t>(st.st_size) + 1, kSmallChunk);
+  }
   f.fs_ = &fs;
   f.fd_ = fd;
   f.path_ = host_path;
@@ -351,8 +363,8 @@ void DosFile::fill() {
   }
   // Read into a buffer of the file's own, made once and never cleared: a
   // small file costs only its bytes, and the stack stays small.
-  if (!chunk_) chunk_.reset(new char[kChunk]);
-  const ssize_t n = fs_->read(fd_, chunk_.get(), kChunk);
+  if (!chunk_) chunk_.reset(new char[chunk_size_]);
+  const ssize_t n = fs_->read(fd_, chunk_.get(), chunk_size_);
   if (n < 0) fail(static_cast<int>(n));
   if (n == 0) {
     in_eof_ = true;

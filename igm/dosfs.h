@@ -130,6 +130,7 @@ class DosFile {
   size_t in_pos_ = 0;
   bool in_eof_ = false;
   std::unique_ptr<char[]> chunk_;  // what one read brings
+  size_t chunk_size_ = 0;          // how much one read asks for, set at open
   std::string out_;
 };
 

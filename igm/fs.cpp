@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace igm {
 namespace {
@@ -81,8 +82,13 @@ class PosixFileSystem final : public FileSystem {
   int unlink(const std::string& path) override { return result(::unlink(path.c_str())); }
   int chdir(const std::string& path) override { return result(::chdir(path.c_str())); }
   std::string getcwd() override {
-    char buf[4096];
-    return ::getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+    // The C library sizes the buffer: a page of it on the stack would be
+    // one more page that a start-up touches.
+    char* const dir = ::getcwd(nullptr, 0);
+    if (dir == nullptr) return {};
+    std::string path(dir);
+    std::free(dir);
+    return path;
   }
   int list(const std::string& dir, std::vector<std::string>& names) override {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

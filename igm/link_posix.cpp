@@ -32,10 +32,9 @@ constexpr size_t kReadChunk = 4096;
 
 using SteadyClock = std::chrono::steady_clock;
 
-int make_nonblocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  return flags;
+// `flags` are the descriptor's file status flags, as F_GETFL gave them.
+void make_nonblocking(int fd, int flags) {
+  if (flags != -1 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 }  // namespace
@@ -54,8 +53,8 @@ void LineIo::attach(int in_fd, int out_fd) {
   // often one open file, and its original flags are what must come back.
   saved_in_flags_ = fcntl(in_fd, F_GETFL);
   saved_out_flags_ = out_fd == in_fd ? saved_in_flags_ : fcntl(out_fd, F_GETFL);
-  make_nonblocking(in_fd);
-  if (out_fd != in_fd) make_nonblocking(out_fd);
+  make_nonblocking(in_fd, saved_in_flags_);
+  if (out_fd != in_fd) make_nonblocking(out_fd, saved_out_flags_);
 }
 
 void LineIo::detach() {
@@ -105,6 +104,9 @@ size_t LineIo::send_ready(std::string_view bytes) {
     const ssize_t put = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
+      // Part of it taken is all the line has room for: another write now
+      // would carry only the little its reader freed meanwhile.
+      if (done < bytes.size()) return done;
     } else if (put < 0 && errno == EINTR) {
       continue;
     } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -119,18 +121,23 @@ size_t LineIo::send_ready(std::string_view bytes) {
 void LineIo::send(std::string_view bytes) {
   if (out_fd_ < 0) return;
   const auto timeout = std::chrono::milliseconds(send_timeout_ms_);
-  auto give_up_at = SteadyClock::now() + timeout;
+  // The time-out runs from the line's last progress. The clock is asked
+  // only once the line is full: a send that it takes at once reads none.
+  SteadyClock::time_point give_up_at{};
+  bool progress = true;
   size_t done = 0;
   while (done < bytes.size()) {
     if (dead()) return;
     const ssize_t put = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
-      give_up_at = SteadyClock::now() + timeout;
+      progress = true;
+      // A write that took part of it found the line full: writing again at
+      // once would only hand it the little its reader took meanwhile.
+      if (done == bytes.size()) return;
+    } else if (put < 0 && errno == EINTR) {
       continue;
-    }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    } else if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       // EPIPE, ECONNRESET, EIO: the caller is gone.
       dead_ = true;
       return;
@@ -138,8 +145,12 @@ void LineIo::send(std::string_view bytes) {
     // A stop asked of the door must not wait for room; what the line
     // took is all it gets.
     if (stop_signal() != 0) return;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(give_up_at - SteadyClock::now()).count();
+    const auto now = SteadyClock::now();
+    if (progress) {
+      give_up_at = now + timeout;
+      progress = false;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up_at - now).count();
     if (left <= 0) {
       // A line that takes nothing for this long (flow control held, a peer
       // that stopped reading) would hold the door forever.

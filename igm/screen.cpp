@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "igm/cp437.h"
 
@@ -279,9 +278,9 @@ void Screen::clear_window() {
 void Screen::scroll_window_up() {
   const int width = right_ - left_ + 1;
   if (width == kColumns) {
-    // Full rows lie back to back: one move does the whole window.
-    std::memmove(&cells_[index(top_, 1)], &cells_[index(top_ + 1, 1)],
-                 sizeof(Cell) * static_cast<std::size_t>(kColumns * (bottom_ - top_)));
+    // Whole rows change places by their numbers; no cell moves. A long
+    // display scrolls once a line.
+    std::rotate(row_at_.begin() + (top_ - 1), row_at_.begin() + top_, row_at_.begin() + bottom_);
   } else {
     for (int r = top_; r < bottom_; ++r) {
       std::copy_n(&cells_[index(r + 1, left_)], width, &cells_[index(r, left_)]);

@@ -82,7 +82,9 @@ class Screen {
   std::string text_with_attributes() const;
 
  private:
-  static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  int index(int row, int column) const {
+    return row_at_[static_cast<std::size_t>(row - 1)] * kColumns + (column - 1);
+  }
   void text_char(uint8_t c);
   void sequence_char(uint8_t c);
   void write_cell(uint8_t c);
@@ -91,6 +93,13 @@ class Screen {
   void touch() { ++generation_; }
 
   std::array<Cell, kColumns * kRows> cells_{};
+  // Where each screen row's cells lie in cells_: a row's cells are always
+  // together, the rows in any order.
+  std::array<uint8_t, kRows> row_at_ = [] {
+    std::array<uint8_t, kRows> at{};
+    for (std::size_t r = 0; r < at.size(); ++r) at[r] = static_cast<uint8_t>(r);
+    return at;
+  }();
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = 24;
   int row_ = 1, column_ = 1;
   int saved_row_ = 1, saved_column_ = 1;

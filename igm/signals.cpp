@@ -55,6 +55,11 @@ void open_wake_pipe() {
   if (g_wake[0] >= 0) return;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (ends[0] > 2 && ends[1] > 2) {
+    g_wake[1] = ends[1];
+    g_wake[0] = ends[0];
+    return;
+  }
   // Both moved before either is closed, so neither lands on the other's number.
   const int read_end = fcntl(ends[0], F_DUPFD_CLOEXEC, 3);
   const int write_end = fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
@@ -72,6 +77,10 @@ void open_wake_pipe() {
 }  // namespace
 
 void install_hangup_handlers() {
+  // The kit installs them first thing, and the line again as it opens.
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   open_wake_pipe();
   install(SIGHUP, on_hangup, nullptr);
   install(SIGPIPE, on_hangup, nullptr);

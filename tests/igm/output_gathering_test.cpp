@@ -172,6 +172,24 @@ TEST(OutputGathering, PiecesGoOutWhole) {
       << "the last lines too, by the exit";
 }
 
+TEST(OutputGathering, ALineThatTakesAPartAtATimeGetsEveryByteOnceInOrder) {
+  Harness h;
+  auto door = remote_door(h);
+  h.link.ready_room = 3000;  // less than gathers between two tries
+  std::string shown;
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    for (int i = 0; i < 2000; ++i) {
+      std::string line = "line " + std::to_string(i) + " ";
+      line.resize(300, static_cast<char>('a' + i % 26));
+      print_colour(*door, 0, 0, 0, line, true);
+      shown += line + "\r\n";
+    }
+    door->exit(1);
+  }));
+  EXPECT_NE(h.link.sent.find(shown), std::string::npos);
+}
+
 TEST(OutputGathering, AFailedSendIsALostCarrierAtOnce) {
   {
     SCOPED_TRACE("at a wait");

@@ -167,6 +167,26 @@ TEST(ScreenScroll, LineFeedsScrollInTheCurrentAttribute) {
   EXPECT_EQ(0x07, s.cell(23, 40).attr);
 }
 
+TEST(ScreenScroll, AFullWidthWindowScrollsOnlyItsOwnRows) {
+  Screen s;
+  for (int r = 1; r <= 25; ++r) s.put_text(r, 1, "row " + std::to_string(r), 7);
+  s.set_window(1, 3, 80, 6);
+  s.set_cursor(6, 1);
+  for (int i = 1; i <= 5; ++i) s.echo("\r\nnew " + std::to_string(i));
+  const std::vector<std::string> expected = {"row 1", "row 2", "new 2", "new 3",
+                                             "new 4", "new 5", "row 7", "row 25"};
+  const int rows[] = {1, 2, 3, 4, 5, 6, 7, 25};
+  for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(expected[k], s.row_text(rows[k]));
+  // Whatever row the cells of a screen row ended up in, direct writes
+  // and clears still find it.
+  s.put_text(4, 1, "put", 0x1F);
+  EXPECT_EQ("put 3", s.row_text(4));
+  EXPECT_EQ(0x1F, s.cell(4, 1).attr);
+  s.clear_window();
+  EXPECT_EQ("", s.row_text(6));
+  EXPECT_EQ("row 7", s.row_text(7));
+}
+
 TEST(ScreenScroll, LongTextWrapsAtTheRightEdge) {
   Screen s;
   s.echo(std::string(85, 'a'));

@@ -158,6 +158,12 @@ void FakeLink::send(std::string_view bytes) {
   if (!lost) sent.append(bytes);
 }
 
+size_t FakeLink::send_ready(std::string_view bytes) {
+  const std::string_view taken = bytes.substr(0, ready_room);
+  send(taken);
+  return lost ? bytes.size() : taken.size();
+}
+
 void FakeLink::dtr(int level) {
   dtr_calls.push_back(level);
   sent_before_dtr = sent;

@@ -117,6 +117,7 @@ class FakeLink final : public igm::Link {
   bool byte_waiting() override;
   uint8_t read_byte() override;
   void send(std::string_view bytes) override;
+  size_t send_ready(std::string_view bytes) override;
   void dtr(int level) override;
   void close() override { ++closes; }
   bool carrier_lost() const override { return lost; }
@@ -128,6 +129,8 @@ class FakeLink final : public igm::Link {
   bool lost = false;
   bool drop_carrier_when_script_ends = false;
   bool sends_fail = false;   // the line is gone: a send loses the carrier
+  // The most a send without waiting takes: a line that is nearly full.
+  size_t ready_room = std::string::npos;
   int sends = 0;             // send calls with bytes
   int fossil_answer = 0x1954;
   bool open_fails = false;
