@@ -97,9 +97,18 @@ class Installation : public testing_support::SampleTree {
   // allowance: the main menu's random event can then never take a key
   // that the script meant for something else.
   void quiet_day() const {
-    const std::time_t now = std::time(nullptr);
+    std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    // A door that first looks at the day after midnight starts a new one,
+    // with its counters reset and its events back, and the test's script
+    // no longer fits. In a day's last minute the test waits for the next.
+    const int to_midnight = 24 * 3600 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    if (to_midnight <= 60) {
+      std::this_thread::sleep_for(std::chrono::seconds(to_midnight + 1));
+      now = std::time(nullptr);
+      localtime_r(&now, &local);
+    }
     char date[16];
     std::strftime(date, sizeof date, "%m-%d-%Y", &local);
     std::vector<std::string> lines = {"+NEW USER+", std::string(sample::players()[0].user_name),
