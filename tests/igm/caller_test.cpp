@@ -19,7 +19,6 @@ namespace {
 using namespace igm::literals;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using testing_support::crlf_lines;
 using testing_support::Harness;
 
 constexpr char kProbe[] = "\x1b[6n";
@@ -90,16 +89,6 @@ TEST(CallerBytes, Utf8TurnsWhatACp437TerminalShowsIntoItsGlyph) {
   }
 }
 
-// A caller on comm port 1; the node file says ANSI when `ansi` is "3".
-std::unique_ptr<Door> remote_door(Harness& h, const std::string& ansi = "3") {
-  h.install.write("LORD/INFO.1",
-                  crlf_lines({"0", ansi, "NO", "FAIRY NO", "60", "Grimwald", "John Smith",
-                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
-  auto door = h.make_door();
-  door->set_game("The Velvet Moth", " v1.5");
-  return door;
-}
-
 bool has(const std::string& sent, const std::string& part) {
   return sent.find(part) != std::string::npos;
 }
@@ -125,7 +114,7 @@ TEST(AnsiProbe, AsTheSysopSetItAndTheTerminalAnswers) {
     Harness h;
     if (c.probe_setting) h.env["ZOZORI_PROBE"] = c.probe_setting;
     if (c.answers) h.link.incoming.key("\x1b[1;1R");
-    auto door = remote_door(h, c.node_ansi);
+    auto door = h.make_remote_door({.graphics = c.node_ansi, .answers_probe = false});
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       EXPECT_EQ(c.ansi, door->settings.ansi);
@@ -159,7 +148,7 @@ TEST(AnsiProbe, AnAnswerCutInTwoLeavesNoKeysBehind) {
   h.link.incoming.key("0R");
   h.link.incoming.pause(1);
   h.link.incoming.key("z");
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     EXPECT_TRUE(door->settings.ansi);
@@ -172,7 +161,7 @@ TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
   Harness h;
   h.env["ZOZORI_CHARSET"] = "utf-8";
   h.link.incoming.key("\x1b[1;1R");
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.forget_sent(*door);
@@ -192,7 +181,7 @@ TEST(CallerTerminal, UnknownSettingStopsTheStartUpWithItsReason) {
     h.env[name] = value;
     h.link.incoming.key("\x1b[1;1R");
     const std::string player = h.install.read("LORD/PLAYER.DAT");
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     const std::string node = h.install.read("LORD/INFO.1");
     EXPECT_EQ(kExitFatal, h.run(*door, [&] { door->start_up(); }));
     const std::string full = std::string(message) + "!!!, Terminating...";

@@ -13,7 +13,6 @@
 namespace igm {
 namespace {
 
-using testing_support::crlf_lines;
 using testing_support::Harness;
 
 const std::string kF1("\0;", 2), kF2("\0<", 2), kF3("\0=", 2), kF4("\0>", 2);
@@ -22,17 +21,6 @@ std::unique_ptr<Door> local_door(Harness& h) {
   auto door = h.make_door();
   door->set_game("The Velvet Moth", " v1.5");
   return door;
-}
-
-// A caller on comm port 1 whose terminal answers the ANSI probe. Bytes
-// from the caller are scripted after start-up, behind a pause, so that
-// they arrive while a read waits.
-std::unique_ptr<Door> remote_door(Harness& h) {
-  h.install.write("LORD/INFO.1",
-                  crlf_lines({"0", "3", "NO", "FAIRY NO", "60", "Grimwald", "John Smith",
-                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
-  h.link.incoming.key("\x1b[1;1R");
-  return local_door(h);
 }
 
 // Line `n` (1-based) of the node file as it is on disk.
@@ -87,7 +75,7 @@ TEST(HotkeyRead, ScriptedKeysAreNotTypeAhead) {
 
 TEST(HotkeyRead, CallerBytesAreNeverSysopKeys) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.link.incoming.pause(1);
@@ -111,7 +99,7 @@ TEST(HotkeyRead, CallerBytesAreNeverSysopKeys) {
 
 TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.link.incoming.key("a");
@@ -124,7 +112,7 @@ TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
 
 TEST(HotkeyRead, SleepsFromMinuteToMinute) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   std::vector<int64_t> woke;  // the clock at each wait's start
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();  // 10:00:02
@@ -145,7 +133,7 @@ TEST(HotkeyRead, SleepsFromMinuteToMinute) {
 
 TEST(HotkeyRead, AHalfKeyKeepsTheWaitsShort) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   std::vector<int64_t> woke;
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
@@ -240,7 +228,7 @@ TEST(SysopKeys, F3ReturnsToLordWithTheRecordSaved) {
 
 TEST(SysopKeys, F4LowersDtrAndSaves) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   h.console.script.key(kF1);
   h.console.script.key(kF4);
   const int status = h.run(*door, [&] {
@@ -255,7 +243,7 @@ TEST(SysopKeys, F4LowersDtrAndSaves) {
 
 TEST(HotkeyRead, LostCarrierEndsTheWait) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   const int status = h.run(*door, [&] {
     door->start_up();
     h.link.lost = true;
@@ -301,7 +289,7 @@ void for_each_caller_case(const std::vector<CallerCase>& cases, Read read) {
       SCOPED_TRACE(std::string(c.name) + " in " + charset);
       Harness h;
       h.env["ZOZORI_CHARSET"] = charset;
-      auto door = remote_door(h);
+      auto door = h.make_remote_door();
       EXPECT_EQ(kExitNormal, h.run(*door, [&] {
         door->start_up();
         send_packets(h, c.packets);
@@ -337,7 +325,7 @@ TEST(HotkeyRead, CallerKeysAsTodaysTerminalsSendThem) {
 
 TEST(HotkeyRead, TheLateLfOfAnEnterIsNoSecondEnter) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     send_packets(h, {{1, "\r"}});
@@ -404,7 +392,7 @@ TEST(LineInput, EchoesAndEditsWithBackspace) {
       {{" ", "x", "{", "\r"}, " x", " x\r\n"},
   };
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     for (const Case& c : cases) {
@@ -425,7 +413,7 @@ TEST(LineInput, EchoesAndEditsWithBackspace) {
 
 TEST(LineInput, TakesKeysFromBothSidesAndDropsTypeAhead) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.link.incoming.key("junk");
@@ -441,7 +429,7 @@ TEST(LineInput, TakesKeysFromBothSidesAndDropsTypeAhead) {
 
 TEST(Prompts, MoreAndKeyPromptKeepTheColour) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.forget_sent(*door);
@@ -461,7 +449,7 @@ TEST(Prompts, MoreAndKeyPromptKeepTheColour) {
 
 TEST(DrainSerialInput, TakesEverythingThatWaits) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     h.link.incoming.key("abc");

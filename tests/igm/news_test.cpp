@@ -12,21 +12,9 @@
 namespace igm {
 namespace {
 
-using testing_support::crlf_lines;
 using testing_support::Harness;
 
 const std::string kSeparator = "`." + std::string(32, ' ') + "`2-`0=`2-`0=`2-`0=`2-";
-
-// A caller on comm port 1 whose terminal answers the ANSI probe.
-std::unique_ptr<Door> remote_door(Harness& h) {
-  h.install.write("LORD/INFO.1",
-                  crlf_lines({"0", "3", "NO", "FAIRY NO", "60", "Grimwald", "John Smith",
-                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
-  h.link.incoming.key("\x1b[1;1R");
-  auto door = h.make_door();
-  door->set_game("The Velvet Moth", " v1.5");
-  return door;
-}
 
 TEST(NewsEntry, SeparatorLine) {
   EXPECT_EQ(55u, kSeparator.size());
@@ -36,7 +24,7 @@ TEST(NewsEntry, SeparatorLine) {
 TEST(NewsEntry, NonEmptyLinesThenTheSeparator) {
   Harness h;
   h.install.write("LORD/LOGNOW.TXT", "earlier news\r\n");
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     news_entry(*door, "`%Grimwald`5 died of urine drinking at the Velvet Moth!");
@@ -132,7 +120,7 @@ TEST(ShowDisplayFile, ChoosesTheFormByMode) {
         h.install.write("VMOTH/TESTSCR." + std::string(form), std::string("form ") + form + "\r\n");
       }
     }
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       door->settings.rip = c.rip;
@@ -143,7 +131,8 @@ TEST(ShowDisplayFile, ChoosesTheFormByMode) {
           std::string(c.present) + (c.rip ? " rip" : "") + (c.ansi ? " ansi" : "");
       EXPECT_EQ(*c.shown != 0, found) << where;
       const std::string closing = c.ansi ? "\x1b[0;36m" : "";
-      EXPECT_EQ(*c.shown ? "form " + std::string(c.shown) + "\r\n" + closing : closing, h.sent_now(*door))
+      EXPECT_EQ(*c.shown ? "form " + std::string(c.shown) + "\r\n" + closing : closing,
+                h.sent_now(*door))
           << where;
       door->exit(1);
     }));
@@ -154,7 +143,7 @@ TEST(ShowDisplayFile, BbsLinesTranslateBackticksAndEndInCrLf) {
   for (bool ansi : {true, false}) {
     Harness h;
     h.install.write("VMOTH/BOARD.BBS", "`2Hello `%there\r\nplain |10| line\r\n\r\nlast");
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       door->settings.ansi = ansi;
@@ -175,7 +164,7 @@ TEST(ShowDisplayFile, BbsLinesTranslateBackticksAndEndInCrLf) {
 TEST(ShowDisplayFile, ClrSequencesReachBothScreens) {
   Harness h;
   h.install.write("VMOTH/ART.CLR", "\x1b[1;31mRed\x1b[0;44;37mOn blue\r\n");
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     door->screen.echo("old text");
@@ -193,7 +182,7 @@ TEST(ShowDisplayFile, ClrSequencesReachBothScreens) {
 
 TEST(ShowDisplayFile, MissingFileIsReportedAndShowsNothing) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     door->screen.echo("kept");
@@ -209,7 +198,7 @@ TEST(ShowDisplayFile, MissingFileIsReportedAndShowsNothing) {
 TEST(ShowDisplayFile, ANameWithADotIsUsedAsItIs) {
   Harness h;
   h.install.write("VMOTH/MAINSCR.RIP", "!|rip script\r\n");
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     door->settings.rip = false;
@@ -236,7 +225,7 @@ TEST(ShowDisplayFile, ALargeFileStreamsAndAFailedReadShowsNoLineTwice) {
     if (call == "read" && path.ends_with("LONG.BBS") && ++reads == 2) return -EIO;
     return 0;
   };
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     door->settings.ansi = false;

@@ -18,20 +18,9 @@
 namespace igm {
 namespace {
 
-using testing_support::crlf_lines;
 using testing_support::Harness;
 
 const std::string kF4("\0>", 2);
-
-std::unique_ptr<Door> remote_door(Harness& h) {
-  h.install.write("LORD/INFO.1",
-                  crlf_lines({"0", "3", "NO", "FAIRY NO", "60", "Grimwald", "John Smith",
-                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
-  h.link.incoming.key("\x1b[1;1R");
-  auto door = h.make_door();
-  door->set_game("The Velvet Moth", " v1.5");
-  return door;
-}
 
 int32_t saved_gold(Harness& h) {
   const std::string file = h.install.read("LORD/PLAYER.DAT");
@@ -93,7 +82,7 @@ TEST(OutputGathering, EveryWaitFindsWhatWasPrintedBeforeItOnTheLine) {
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     Waits waits(h);
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
@@ -107,7 +96,7 @@ TEST(OutputGathering, EveryWaitFindsWhatWasPrintedBeforeItOnTheLine) {
 
 TEST(OutputGathering, TheProbeIsOnTheLineBeforeItsFirstWait) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   Waits waits(h);
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
@@ -123,7 +112,7 @@ TEST(OutputGathering, StopsShowTheCallerWhatCameBeforeThem) {
   {
     SCOPED_TRACE("a program error");
     Harness h;
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     Waits waits(h);
     size_t before = 0;
     EXPECT_EQ(kExitFatal, h.run(*door, [&] {
@@ -137,7 +126,7 @@ TEST(OutputGathering, StopsShowTheCallerWhatCameBeforeThem) {
   {
     SCOPED_TRACE("the sysop hangs up (F4)");
     Harness h;
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       print_codes(*door, "Good night");
@@ -150,7 +139,7 @@ TEST(OutputGathering, StopsShowTheCallerWhatCameBeforeThem) {
 
 TEST(OutputGathering, PiecesGoOutWhole) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
     door->sleep_ms(1);
@@ -174,7 +163,7 @@ TEST(OutputGathering, PiecesGoOutWhole) {
 
 TEST(OutputGathering, ALineThatTakesAPartAtATimeGetsEveryByteOnceInOrder) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   h.link.ready_room = 3000;  // less than gathers between two tries
   std::string shown;
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
@@ -194,7 +183,7 @@ TEST(OutputGathering, AFailedSendIsALostCarrierAtOnce) {
   {
     SCOPED_TRACE("at a wait");
     Harness h;
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     int key_waits = -1;
     EXPECT_EQ(kExitFatal, h.run(*door, [&] {
       door->start_up();
@@ -212,7 +201,7 @@ TEST(OutputGathering, AFailedSendIsALostCarrierAtOnce) {
   {
     SCOPED_TRACE("in a long display, with no wait");
     Harness h;
-    auto door = remote_door(h);
+    auto door = h.make_remote_door();
     int printed = 0;
     EXPECT_EQ(kExitFatal, h.run(*door, [&] {
       door->start_up();

@@ -12,20 +12,7 @@
 namespace igm {
 namespace {
 
-using testing_support::crlf_lines;
 using testing_support::Harness;
-
-// A caller on comm port 1 whose terminal answers the ANSI probe (or, with
-// `ansi` false, a node file that says the caller has no ANSI).
-std::unique_ptr<Door> remote_door(Harness& h, bool ansi = true) {
-  h.install.write("LORD/INFO.1", crlf_lines({"0", ansi ? "3" : "0", "NO", "FAIRY NO", "60",
-                                             "Grimwald", "John Smith", "Millbrook", "1", "38400",
-                                             "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
-  h.link.incoming.key("\x1b[1;1R");
-  auto door = h.make_door();
-  door->set_game("The Velvet Moth", " v1.5");
-  return door;
-}
 
 // Runs `body` on an opened door, with what start-up sent forgotten.
 void with_open_door(Harness& h, Door& door, const std::function<void()>& body) {
@@ -66,7 +53,7 @@ TEST(PrintWithColourCodes, PipeCodesSetColoursAndTheColourComesBack) {
       {"`2Green `%White", true, "\x1b[0;32mGreen \x1b[1;37mWhite\x1b[0;36m\r\n"},
   };
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   with_open_door(h, *door, [&] {
     for (const PrintCodesCase& c : cases) {
       door->colour = ColourState{};
@@ -101,7 +88,7 @@ TEST(PrintInColour, LineEndsAndDestructiveBackspace) {
       {15, 0, 0, "\b", true, "\x1b[1;37m\b \b"},
   };
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   with_open_door(h, *door, [&] {
     for (const PrintColourCase& c : cases) {
       door->colour = ColourState{};
@@ -116,7 +103,7 @@ TEST(PrintInColour, LineEndsAndDestructiveBackspace) {
 TEST(SetColour, SentEachTimeAndOnlyRecordedWithoutAnsi) {
   for (bool ansi : {true, false}) {
     Harness h;
-    auto door = remote_door(h, ansi);
+    auto door = h.make_remote_door({.graphics = ansi ? "3" : "0"});
     with_open_door(h, *door, [&] {
       set_colour(*door, 3, 0, 0);
       set_colour(*door, 3, 0, 0);
@@ -133,7 +120,7 @@ TEST(SetColour, SentEachTimeAndOnlyRecordedWithoutAnsi) {
 TEST(PositionAndClear, CursorSequenceAlwaysClearByAnsiMode) {
   for (bool ansi : {true, false}) {
     Harness h;
-    auto door = remote_door(h, ansi);
+    auto door = h.make_remote_door({.graphics = ansi ? "3" : "0"});
     with_open_door(h, *door, [&] {
       position_cursor(*door, 22, 1);
       EXPECT_EQ("\x1b[22;1H", h.sent_now(*door));
@@ -157,7 +144,7 @@ TEST(PositionAndClear, CursorSequenceAlwaysClearByAnsiMode) {
 
 TEST(PrintWithColourCodes, WithoutAnsiCodesAreDropped) {
   Harness h;
-  auto door = remote_door(h, false);
+  auto door = h.make_remote_door({.graphics = "0"});
   with_open_door(h, *door, [&] {
     print_codes(*door, "|10|Hello");
     print_codes(*door, "`2Green `%White", false);
@@ -171,7 +158,7 @@ TEST(PrintWithColourCodes, WithoutAnsiCodesAreDropped) {
 // letters after such a code for a sequence's parameters.
 TEST(PrintWithColourCodes, ACodeOutsideTheColoursLeavesNoSequenceOpen) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   with_open_door(h, *door, [&] {
     print_codes(*door, "ab|99|Hello|-5|!", false);
     EXPECT_EQ("ab\x1b[1mHello\x1b[0m!\x1b[0;36m", h.sent_now(*door));
@@ -191,7 +178,7 @@ std::vector<std::string> rows_1_to_24(const std::string& text_with_attributes) {
 // was sent ends up with the same cells, colours and cursor.
 TEST(Output, LocalScreenGetsTheCallersBytes) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   with_open_door(h, *door, [&] {
     print_codes(*door, "|14|Title `2green `%white");
     print_codes(*door, "|10|Hello |12|World", false);

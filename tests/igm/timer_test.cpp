@@ -14,19 +14,7 @@
 namespace igm {
 namespace {
 
-using testing_support::crlf_lines;
 using testing_support::Harness;
-
-// A caller on comm port 1, with an ANSI terminal, who has `minutes` left.
-std::unique_ptr<Door> remote_door(Harness& h, const std::string& minutes = "60") {
-  h.install.write("LORD/INFO.1",
-                  crlf_lines({"0", "3", "NO", "FAIRY NO", minutes, "Grimwald", "John Smith",
-                              "Millbrook", "1", "38400", "0", "UART", "LOCAL", "CLEAN MODE OFF"}));
-  h.link.incoming.key("\x1b[1;1R");
-  auto door = h.make_door();
-  door->set_game("The Velvet Moth", " v1.5");
-  return door;
-}
 
 std::string node_file_minutes(Harness& h) {
   const std::string all = h.install.read("LORD/INFO.1");
@@ -49,7 +37,7 @@ bool any_frame_has(Harness& h, const std::string& text) {
 
 TEST(TimeOut, KeyboardTimeOutAboutTwoMinutesIntoTheRead) {
   Harness h;
-  auto door = remote_door(h);
+  auto door = h.make_remote_door();
   const int status = h.run(*door, [&] {
     door->start_up();
     door->player.gold = 777;
@@ -96,7 +84,7 @@ TEST(TimeOut, AKeyEndsTheReadAndTheNextMeasuresAfresh) {
 
 TEST(TimeOut, TwoMinutesLeftExpireAtTheFirstKeyRequest) {
   Harness h;
-  auto door = remote_door(h, "2");
+  auto door = h.make_remote_door({.minutes = "2"});
   const int status = h.run(*door, [&] {
     door->start_up();
     h.forget_sent(*door);

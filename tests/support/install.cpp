@@ -56,6 +56,20 @@ std::unique_ptr<igm::Door> Harness::make_door() {
   return std::make_unique<igm::Door>(std::move(p), command_tail);
 }
 
+void Harness::remote_caller(const RemoteCaller& caller) {
+  install.write("LORD/INFO.1", crlf_lines({"0", caller.graphics, "NO", "FAIRY NO", caller.minutes,
+                                           "Grimwald", "John Smith", "Millbrook", "1", "38400", "0",
+                                           "UART", "LOCAL", "CLEAN MODE OFF"}));
+  if (caller.answers_probe) link.incoming.key("\x1b[1;1R");
+}
+
+std::unique_ptr<igm::Door> Harness::make_remote_door(const RemoteCaller& caller) {
+  remote_caller(caller);
+  auto door = make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  return door;
+}
+
 int Harness::run(igm::Door& door, const std::function<void()>& body) {
   try {
     body();

@@ -53,6 +53,21 @@ class Harness {
   // The door on the fakes; make it once per run.
   std::unique_ptr<igm::Door> make_door();
 
+  // A caller on comm port 1, a UART, in node 1's node file as LORD writes
+  // it: `graphics` is its graphics line ("3" ANSI, "0" none), `minutes`
+  // the time left. With `answers_probe`, the caller's terminal answers the
+  // ANSI probe.
+  struct RemoteCaller {
+    std::string graphics = "3";
+    std::string minutes = "60";
+    bool answers_probe = true;
+  };
+  void remote_caller(const RemoteCaller& caller);
+  void remote_caller() { remote_caller(RemoteCaller{}); }
+  // The door for such a caller, with the game's name set.
+  std::unique_ptr<igm::Door> make_remote_door(const RemoteCaller& caller);
+  std::unique_ptr<igm::Door> make_remote_door() { return make_remote_door(RemoteCaller{}); }
+
   // What has reached the caller, the door's queued output included: the
   // caller has it by the door's next wait. forget_sent starts afresh.
   const std::string& sent_now(igm::Door& door) {

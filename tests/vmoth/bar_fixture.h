@@ -87,11 +87,7 @@ inline std::string row_of(const std::string& screen, int row) {
 class BarFixture : public testing_support::VisitFixture {
  protected:
   void SetUp() override {
-    h.install.write("LORD/INFO.1",
-                    testing_support::crlf_lines({"0", "3", "NO", "FAIRY NO", "60", "Grimwald",
-                                                 "John Smith", "Millbrook", "1", "38400", "0",
-                                                 "UART", "LOCAL", "CLEAN MODE OFF"}));
-    h.link.incoming.key("\x1b[1;1R");  // the caller's terminal answers the ANSI probe
+    h.remote_caller();
     VisitFixture::SetUp();
     ASSERT_EQ(h.run(door(), [&] { vmoth::load_daily_record(visit()); }), -1);
     mark();
