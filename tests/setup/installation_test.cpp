@@ -85,15 +85,14 @@ TEST_F(Tree, RelativeMappingBecomesAbsolute) {
   EXPECT_EQ(inst.drive_settings[0].second, tree.root);
 }
 
+// A missing PLAYER.DAT is no longer a warning here: the checks refuse it.
 TEST_F(Tree, WarningsDoNotStopTheInstall) {
-  tree.remove("LORD/PLAYER.DAT");
   fs::create_directory(tree.root + "/OTHER");
   const setup::Installation inst =
       setup::inspect("C:\\VMOTH", tree.root + "/OTHER", env, Purpose::kInstall);
   EXPECT_EQ(inst.lord_dir, tree.root + "/OTHER");
-  ASSERT_EQ(inst.warnings.size(), 2u);
+  ASSERT_EQ(inst.warnings.size(), 1u);
   EXPECT_NE(inst.warnings[0].find("the door reads LORD's files there, not in"), std::string::npos);
-  EXPECT_NE(inst.warnings[1].find("there is no PLAYER.DAT in " + tree.lord_dir), std::string::npos);
 }
 
 struct Refusal {

@@ -95,13 +95,19 @@ TEST_P(SetupCommand, InstallTwiceAndUninstallTwiceKeepEveryOtherByte) {
 
   const Ran removed = uninstall();
   EXPECT_EQ(removed.status, 0) << removed.err;
-  EXPECT_EQ(removed.out, "Removed The Velvet Moth from " + list_path() + ".\n");
+  // A list that held only our lines goes as it came.
+  EXPECT_EQ(removed.out, "Removed The Velvet Moth from " + list_path() +
+                             (c.exists ? "" : ", which held nothing else: it is gone") + ".\n");
+  EXPECT_EQ(tree.exists("LORD/3RDPARTY.DAT"), c.exists);
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), before);
 
   const Ran again = uninstall();
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "The Velvet Moth is not in " + list_path() + "; nothing changed.\n");
+  EXPECT_EQ(again.out, c.exists
+                           ? "The Velvet Moth is not in " + list_path() + "; nothing changed.\n"
+                           : "There is no 3RDPARTY.DAT in " + tree.lord_dir + "; nothing changed.\n");
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), before);
+  EXPECT_EQ(tree.exists("LORD/3RDPARTY.DAT"), c.exists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SetupCommand,
