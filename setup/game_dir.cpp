@@ -42,6 +42,14 @@ std::string base_name(const std::string& path) { return path.substr(path.rfind('
 // Under the file's lock: the old bytes to a backup, then `fresh` in place.
 std::string start_afresh(const std::string& path, std::string_view temp_name,
                          const std::string& fresh, const std::string& today) {
+  // The lock would make a missing file, and as the user running this
+  // rather than the BBS's: a missing daily file is fresh already, and the
+  // door waits for a missing wall rather than making one.
+  if (!status_of(path)) {
+    if (fresh.empty()) return base_name(path) + ": there is none yet, nothing to reset";
+    write_file(path, temp_name, fresh);
+    return base_name(path) + " was missing; it is the game's wall as it came now";
+  }
   const auto lock = wait_for_lock(path);
   const std::string old = read_file(path).value_or("");
   std::string kept;
@@ -62,7 +70,8 @@ std::string number_column(int16_t v) {
 
 }  // namespace
 
-std::string game_directory(std::string_view game_dir, const igm::Environment& env) {
+std::string game_directory(std::string_view game_dir, const igm::Environment& env,
+                           std::string_view hint) {
   if (game_dir.empty()) throw SetupError("GAME_DIR is empty");
   const igm::DosPaths paths(files(), env);
   std::string host;
@@ -80,7 +89,8 @@ std::string game_directory(std::string_view game_dir, const igm::Environment& en
   }
   if (!is_directory(host)) {
     throw SetupError("GAME_DIR " + std::string(game_dir) +
-                     (host != game_dir ? " (" + host + ")" : "") + " is not a directory");
+                     (host != game_dir ? " (" + host + ")" : "") + " is not a directory" +
+                     std::string(hint));
   }
   return host;
 }

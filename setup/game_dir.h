@@ -13,8 +13,9 @@ namespace setup {
 
 // The game's directory on this machine, from a DOS path (through the
 // drive mapping of `env`) or a Linux path. Throws SetupError when it is
-// no directory.
-std::string game_directory(std::string_view game_dir, const igm::Environment& env);
+// no directory, with `hint` after the reason.
+std::string game_directory(std::string_view game_dir, const igm::Environment& env,
+                           std::string_view hint = "");
 
 // Each of these returns what to tell the sysop, one line each, and throws
 // SetupError for what it refuses, having changed nothing.

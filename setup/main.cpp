@@ -310,7 +310,8 @@ std::string today() {
 }
 
 int maintain(const Arguments& args, const igm::Environment& env) {
-  const std::string dir = setup::game_directory(args.words[0], env);
+  const std::string dir = setup::game_directory(
+      args.words[0], env, args.command == "init" ? "; make it first (mkdir -p)" : "");
   std::string said;
   if (args.command == "init") said = setup::init_game_dir(dir, installed_files(args.from));
   if (args.command == "reset") said = setup::reset_game(dir, installed_files(args.from), today());

@@ -106,6 +106,8 @@ TEST_F(GameDir, PlayersAndForget) {
        tree.lord_dir + " holds no ZOZORI.DAT: is it the game's directory?"},
       {"reset_not_a_game_directory", {"reset", "C:\\LORD", "--from", share},
        tree.lord_dir + " holds no ZOZORI.DAT: is it the game's directory?"},
+      {"init_without_the_directory", {"init", tree.root + "/NONE", "--from", share},
+       "GAME_DIR " + tree.root + "/NONE is not a directory; make it first (mkdir -p)"},
       {"reset_without_the_games_files", {"reset", "C:\\VMOTH", "--from", tree.lord_dir},
        "there is no VMOTHB.DAT in " + tree.lord_dir +
            " to start the wall from; name the game's files with --from"},
@@ -154,6 +156,14 @@ TEST_F(GameDir, ResetStartsBothFreshAndKeepsDatedBackups) {
   EXPECT_EQ(tree.names_starting("VMOTH", "VMOTHB.DAT.").size(), 1u);
   const Ran listed = setup({"players", "C:\\VMOTH"});
   EXPECT_EQ(listed.out, "No one has a daily record in " + tree.game_dir + "/VMOTH_PD.DAT yet.\n");
+
+  // Without a daily file there is nothing to reset, and none is made: it
+  // would be the user's running this, not the BBS's.
+  tree.remove("VMOTH/VMOTH_PD.DAT");
+  const Ran none = setup({"reset", "C:\\VMOTH", "--from", share});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_TRUE(none.out.starts_with("VMOTH_PD.DAT: there is none yet, nothing to reset\n")) << none.out;
+  EXPECT_FALSE(tree.exists("VMOTH/VMOTH_PD.DAT"));
 }
 
 }  // namespace
