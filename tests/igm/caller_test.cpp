@@ -118,7 +118,7 @@ TEST(AnsiProbe, AsTheSysopSetItAndTheTerminalAnswers) {
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       EXPECT_EQ(c.ansi, door->settings.ansi);
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
     const std::string& sent = h.link.sent;
     EXPECT_EQ(c.probed, sent.starts_with(kProbe)) << sent.substr(0, 20);
@@ -153,7 +153,7 @@ TEST(AnsiProbe, AnAnswerCutInTwoLeavesNoKeysBehind) {
     door->start_up();
     EXPECT_TRUE(door->settings.ansi);
     EXPECT_EQ("z", hotkey_read(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -168,7 +168,7 @@ TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
     print_codes(*door, "|5|" + std::string("▄█ ♥"_cp), false);
     EXPECT_EQ("\x1b[0;35m▄█ ♥\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ("\xDC\xDB \x03", door->screen.row_text(1));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
