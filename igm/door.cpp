@@ -357,8 +357,9 @@ void Door::open_link() {
   how.handshake = settings.handshake;
   how.fossil = settings.fossil;
   int irq = settings.irq;
-  std::string error;
-  if (!link_->open(how, irq, error)) fatal_stop(*this, error + "!!!, Terminating...", Save::kNo);
+  if (const Status opened = link_->open(how, irq); !opened) {
+    fatal_stop(*this, opened.message() + "!!!, Terminating...", Save::kNo);
+  }
   if (settings.fossil && irq != 0x1954) {
     link_->close();
     fatal_stop(*this, "Fossil Initialization error!!!, Terminating...", Save::kNo);
@@ -369,10 +370,9 @@ void Door::open_link() {
 }
 
 void Door::read_caller_terminal() {
-  std::string error;
-  if (!igm::read_caller_terminal(env(), caller_terminal_, error)) {
-    fatal_stop(*this, error + "!!!, Terminating...", Save::kNo);
-  }
+  Result<CallerTerminal> terminal = igm::read_caller_terminal(env());
+  if (!terminal) fatal_stop(*this, terminal.status().message() + "!!!, Terminating...", Save::kNo);
+  caller_terminal_ = *terminal;
   caller_keys_.set_charset(caller_terminal_.charset);
 }
 

@@ -62,9 +62,10 @@ TEST(CallerTerminal, SettingsFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CallerTerminal t;
-    std::string error;
-    EXPECT_EQ(c.ok, read_caller_terminal(Environment(c.env), t, error));
+    const Result<CallerTerminal> read = read_caller_terminal(Environment(c.env));
+    const CallerTerminal t = read.is_ok() ? *read : CallerTerminal{};
+    const std::string error = read.status().message();
+    EXPECT_EQ(c.ok, read.is_ok());
     EXPECT_EQ(c.error, error);
     if (c.ok) {
       EXPECT_EQ(c.charset, t.charset);
