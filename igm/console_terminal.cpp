@@ -396,7 +396,8 @@ Result<std::unique_ptr<Console>> make_terminal_console(int in_fd, int out_fd, Mo
     return Status::failure("The local terminal is " + std::to_string(ws.ws_col) + "x" +
                            std::to_string(ws.ws_row) + "; the door needs at least 80x25.");
   }
-  return std::unique_ptr<Console>(std::make_unique<TerminalConsole>(in_fd, out_fd, std::move(now_ms)));
+  return std::unique_ptr<Console>(
+      std::make_unique<TerminalConsole>(in_fd, out_fd, std::move(now_ms)));
 }
 
 }  // namespace igm

@@ -138,7 +138,8 @@ void Door::emit(std::string_view bytes) {
 void Door::check_carrier() {
   if (phase_ != Phase::kRunning) return;
   if (const int sig = stop_signal(); sig != 0) {
-    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...", Save::kYes);
+    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...",
+               Save::kYes);
   }
   const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
   if (line_gone || hangup_signalled() || console_->hung_up()) {
@@ -195,9 +196,12 @@ void Door::start_up() {
 
   CommandLine command;
   with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
-  if (!command.has_cp) fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
+  if (!command.has_cp) {
+    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
+  }
   if (!command.has_node) {
-    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...", Save::kNo);
+    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...",
+               Save::kNo);
   }
   if (command.game_directory.empty()) {
     fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
@@ -280,7 +284,9 @@ void Door::require_drive_mapping(const std::string& dos_path) {
 void Door::read_node_file() {
   settings.node_file_path = settings.lord_dir() + "INFO." + decimal(settings.node);
   const std::string path = trim_right(settings.node_file_path);
-  if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
+  if (!file_exists(*this, path)) {
+    fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
+  }
   with_retry(*this, [&] {
     DosFile f = open_once(*this, path, OpenMode::kInput);
     apply_node_file(settings, read_lines(f, 14));
@@ -290,7 +296,9 @@ void Door::read_node_file() {
 
 void Door::read_node_port_file() {
   const std::string path = settings.lord_dir() + "NODE" + decimal(settings.node) + ".DAT";
-  if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
+  if (!file_exists(*this, path)) {
+    fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
+  }
   with_retry(*this, [&] {
     DosFile f = open_once(*this, path, OpenMode::kInput);
     std::vector<std::string> lines;
@@ -303,8 +311,7 @@ void Door::read_player() {
   with_retry(*this, [&] {
     // Record numbers start at 1; there is no record 0 to read.
     if (settings.record_number < 1) throw RuntimeError(63);
-    DosFile f =
-        open_once(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
+    DosFile f = open_once(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     std::array<uint8_t, kPlayerRecordSize> bytes{};
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
@@ -320,8 +327,7 @@ void Door::read_player() {
 void Door::write_player() {
   with_retry(*this, [&] {
     const auto bytes = encode_player(player);
-    DosFile f =
-        open_once(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
+    DosFile f = open_once(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     f.write_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
                bytes.size());
     f.sync();
@@ -490,7 +496,7 @@ void write_error_log(Door& door, const std::string& host_path, std::string_view 
         const std::string where =
             host_path.starts_with('/') ? host_path : door.fs().getcwd() + "/" + host_path;
         kit(door).system_log(std::string(message) + " (not in " + where + ": File access error #" +
-                        decimal(e.number()) + ")");
+                             decimal(e.number()) + ")");
         return;
       }
       door.sleep_ms(1000);

@@ -177,8 +177,8 @@ class Door {
   TimerState timer_;
   CallerTerminal caller_terminal_;  // from ZOZORI_CHARSET and ZOZORI_PROBE
   KeyDecoder caller_keys_;          // the caller's bytes, one key per press
-  std::string stop_file_;  // host path of the file whose error stopped the run
-  Retry* retry_ = nullptr;  // the innermost kit operation being tried again
+  std::string stop_file_;           // host path of the file whose error stopped the run
+  Retry* retry_ = nullptr;          // the innermost kit operation being tried again
   bool console_chosen_ = false;
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;

@@ -102,7 +102,8 @@ class UartLink : public Link {
     if (tcsetattr(fd_, TCSANOW, &raw) != 0 || tcgetattr(fd_, &now) != 0 ||
         (speed && cfgetospeed(&now) != *speed)) {
       tcsetattr(fd_, TCSANOW, &saved_termios_);
-      return fail_open(Status::failure(where + ": cannot run at " + std::to_string(how.baud) + " baud"));
+      return fail_open(
+          Status::failure(where + ": cannot run at " + std::to_string(how.baud) + " baud"));
     }
     io_.attach(fd_, fd_);
     return Status::ok();

@@ -2,7 +2,6 @@
 // the real code on the fakes: what is read, what is written back, and how
 // every start-up failure ends the run without saving anything.
 #include "igm/door.h"
-#include "igm/door_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "igm/door_kit.h"
 #include "igm/signals.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
@@ -233,7 +233,8 @@ TEST_F(DoorRun, ExitWithoutSavingLeavesBothFiles) {
 TEST_F(DoorRun, NodeFileWriteBackKeepsFourteenLines) {
   // 16 lines, lower-case fairy: lines 4 and 5 are rewritten, 15 and 16 go.
   h.install.write("LORD/INFO.1", node1_with({{4, "fairy yes"}}) + "extra 15\r\nextra 16\r\n");
-  ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->settings.minutes_left = 42; }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->settings.minutes_left = 42; }),
+            igm::kExitNormal);
   const auto before = split_crlf(node_before);
   const auto after = split_crlf(h.install.read("LORD/INFO.1"));
   ASSERT_EQ(after.size(), 14u);
@@ -528,7 +529,8 @@ TEST_F(DoorRun, SaveHookRunsOnceBeforeTheRecordIsWritten) {
 
 TEST_F(DoorRun, SaveHookIsNotRunByAnExitWithoutSaving) {
   int runs = 0;
-  ASSERT_EQ(start_and_exit(igm::Save::kNo, [&] { door->set_save_hook([&] { ++runs; }); }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kNo, [&] { door->set_save_hook([&] { ++runs; }); }),
+            igm::kExitNormal);
   EXPECT_EQ(runs, 0);
   expect_nothing_saved();
 }

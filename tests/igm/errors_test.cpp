@@ -186,7 +186,8 @@ TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
   h.clock.set(2026, 12, 24, 22, 5, 13);
   door->settings.minutes_left = 33;
   h.install.write("VMOTH/ZOZORI.ERR", "an older line\r\n");
-  const int status = run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
+  const int status =
+      run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(h.install.read("VMOTH/ZOZORI.ERR"),
             "an older line\r\n12-24-2026-22:05:13Carrier Lost!!, Terminating...\r\n");
@@ -200,7 +201,8 @@ TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
 
 TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
   refuse_open("ZOZORI.ERR", 2, EAGAIN);
-  const int status = run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); });
+  const int status =
+      run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(tries, 3);
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
@@ -247,7 +249,8 @@ TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
   door->player.gold = 4242;
   door->settings.minutes_left = 21;
   refuse_open("ZOZORI.ERR", 100, EACCES);
-  const int status = run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
+  const int status =
+      run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(tries, 7);
   EXPECT_EQ(row25.back().rfind("Waiting for file access # 6 (70)", 0), 0u);

@@ -27,7 +27,9 @@ std::string file_line(Visit& visit, std::string_view file, int32_t k) {
     }
     f.close();
   });
-  if (read == 0) igm::fatal_stop(door, std::string(file) + " is empty!!!, Terminating...", igm::Save::kNo);
+  if (read == 0) {
+    igm::fatal_stop(door, std::string(file) + " is empty!!!, Terminating...", igm::Save::kNo);
+  }
   return line;
 }
 
