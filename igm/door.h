@@ -59,8 +59,10 @@ struct Platform {
 // the terminal or headless console as the mode asks, the serial link.
 Platform system_platform();
 
-class Retry;
+class Retry;  // the wait-and-retry of one of the kit's operations (errors.cpp)
 
+// What the game sees of the door. The kit's own operations reach the rest
+// (the line, the console, the sends) through DoorKit (igm/door_kit.h).
 class Door {
  public:
   Door(Platform platform, std::string command_tail);
