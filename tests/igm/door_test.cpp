@@ -482,6 +482,29 @@ TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
   EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[4], "9");
 }
 
+// A stop after six waits on one file leaves the saves their own six: a
+// record refused twice on the way out is still written.
+TEST_F(DoorRun, SavesAfterAStopWaitOutTheirOwnRefusals) {
+  const std::string news = h.install.lord_dir + "/LOGNOW.TXT";
+  const std::string players = h.install.lord_dir + "/PLAYER.DAT";
+  int record_refusals = 0;
+  const int status = start_and_exit(igm::Save::kYes, [&] {
+    door->player.gems = 99;
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      if (call == "open" && path == news) return -EACCES;
+      return call == "pwrite" && path == players && record_refusals++ < 2 ? -EACCES : 0;
+    };
+    igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kAppend);
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  expect_logged("VMOTH", "File access error #70 (LOGNOW.TXT)");
+  EXPECT_EQ(record_refusals, 3);
+  std::array<uint8_t, igm::kPlayerRecordSize> saved{};
+  const std::string file = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(file.begin(), saved.size(), saved.begin());
+  EXPECT_EQ(igm::decode_player(saved).gems, 99);
+}
+
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
   const std::string target = h.install.lord_dir + "/PLAYER.DAT";
   int refusals = 0;
