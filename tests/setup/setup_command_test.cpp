@@ -188,6 +188,26 @@ TEST_F(SetupRun, MovedDoorIsRewrittenInPlace) {
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\ny\r\nY\r\n");
 }
 
+// A line the sysop wrote by hand for this game, with a setting of their
+// own: install updates it where it stands, adds --env settings, keeps the
+// sysop's, and never adds a second line.
+TEST_F(SetupRun, HandWrittenLineIsUpdatedNotDoubled) {
+  const std::string hand = "ZOZORI_CHARSET=utf-8 vmoth \"/cpc:\\vmoth\" /N* /DB";
+  tree.write("LORD/3RDPARTY.DAT", "x\r\nX\r\n" + hand + "\r\n`5Moth\r\n");
+  const Ran ran = setup(
+      {"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  const std::string now = "ZOZORI_CHARSET=utf-8 ZOZORI_DRIVE_C=" + tree.root +
+                          " ZOZORI_PROBE=off " + setup::shell_quote(VMOTH_BINARY) +
+                          " '/CPC:\\VMOTH' /N* /DB";
+  EXPECT_EQ(ran.out,
+            "Updated The Velvet Moth's command line in " + list_path() + ":\n  " + now + "\n");
+  EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\n" + now + "\r\n`5Moth\r\n");
+  const Ran again = setup(
+      {"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
+  EXPECT_EQ(again.out, "The Velvet Moth is in " + list_path() + " already; nothing changed.\n");
+}
+
 TEST_F(SetupFailure, UninstallWithoutAListCreatesNone) {
   const Ran ran = uninstall();
   EXPECT_EQ(ran.status, 0);
