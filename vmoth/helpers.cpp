@@ -28,7 +28,7 @@ int32_t decimal_to_long(std::string_view text) {
   uint32_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return -1;
-    value = value * 10u + static_cast<uint32_t>(c - '0');  // wraps, as the original did
+    value = value * 10u + static_cast<uint32_t>(c - '0');  // wraps: the low 32 bits of the number
   }
   return static_cast<int32_t>(value);
 }
@@ -47,7 +47,7 @@ std::string number_to_text(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
   std::string s = buf;
-  // The BASIC form: no zero before the point, a two-digit exponent "E+07".
+  // No zero before the point, and a two-digit exponent "E+07".
   if (s.rfind("0.", 0) == 0) s.erase(0, 1);
   if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
   return s;

@@ -76,17 +76,23 @@ void take_dose(Visit& visit, const Dose& dose, const TableDraw& draw) {
     invalid_choice(visit);
     return;
   }
+  // The dose acts before the dots, so that a caller who leaves during them
+  // keeps what it did.
+  const int32_t lost = int32_t{p.hit_points} - 1;
+  if (chosen == bad) {
+    p.hit_points = 1;
+  } else {
+    p.max_hit_points = add_clamped(p.max_hit_points, 10);
+  }
   print(visit, dose.swallow, false);
   dot_pause(visit, 5, "10");
   if (chosen == bad) {
     for (std::string_view line : dose.bad) {
       if (!line.empty()) print(visit, line);
     }
-    print(visit, "|2|(-" + number_to_text(int32_t{p.hit_points} - 1) + " hit points)");
-    p.hit_points = 1;
+    print(visit, "|2|(-" + number_to_text(lost) + " hit points)");
   } else {
     print_lines(visit, {dose.good, "|2|(+10 max hit points)"});
-    p.max_hit_points = add_clamped(p.max_hit_points, 10);
   }
   press_enter_pause(visit, "10");
 }

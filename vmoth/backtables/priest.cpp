@@ -58,21 +58,25 @@ void divorce(Visit& visit, const TableDraw& draw) {
     // Asking unmarried is no request: the day's one stays.
     print(visit, "|13|You aren't married!");
   } else {
-    const int32_t answer = draw(1, 3);
+    const bool granted = draw(1, 3) != 2;
+    // Decided and done before the dots, with the day's request: a caller
+    // who leaves while he considers it finds both as they will be shown.
     visit.daily.divorce_today = 1;
+    if (granted) {
+      p.spouse_link = -1;
+      p.second_spouse_link = -1;
+      p.spouse_name = std::string(p.spouse_name.size(), ' ');
+    }
     print(visit, "|10|You beg the priest to let you have a divorce.");
     print(visit, "|10|He considers it and.", false);
     dot_pause(visit, 5, "10");
-    if (answer == 2) {
+    if (!granted) {
       print(visit, "|13|decides agianst it!");
       print(visit, visit.female() ? "|2|You decide you are lucky to have such a great husband."
                                   : "|2|You decide you are lucky to have such a great wife.");
     } else {
       print(visit, "|13|grants you a divorce!");
       print(visit, "|2|You feel as if a great weight has been lifted from your shoulders.");
-      p.spouse_link = -1;
-      p.second_spouse_link = -1;
-      p.spouse_name = std::string(p.spouse_name.size(), ' ');
     }
   }
   press_enter_pause(visit, "10");

@@ -158,11 +158,12 @@ void start_brawl_from_menu(Visit& visit, const BrawlDraw& draw) {
     pause(visit);
     return;
   }
+  // Counted before the first wait, so that a caller who leaves in the
+  // middle of it has had the day's brawl with its rewards; a refused or fled
+  // brawl counts too, and a death takes the count back.
+  daily.brawls_today = add_clamped(daily.brawls_today, 1);
   igm::clear_screen(visit.door);
   brawl(visit, draw);
-  // Counted only now, so a refused or fled brawl counts and a death never
-  // does.
-  daily.brawls_today = add_clamped(daily.brawls_today, 1);
 }
 
 void brawl(Visit& visit, const BrawlDraw& draw) {

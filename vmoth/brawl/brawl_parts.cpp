@@ -73,6 +73,11 @@ void die(Visit& visit, const std::string& opponent) {
   igm::news_entry(door, "`5" + news_name(visit) + "`5 was killed in a brawl at the Velvet Moth!");
   door.player.hit_points = 1;
   door.player.status = 5;
+  // A brawl that ends in death is not one of the day's: the menu's brawl
+  // counted itself as it began.
+  if (visit.event_brawl_flag != 1) {
+    visit.daily.brawls_today = add_clamped(visit.daily.brawls_today, -1);
+  }
   press_enter_pause(visit, "10");
   print(visit, "");
   press_enter_pause(visit, "10");
