@@ -507,6 +507,26 @@ TEST_F(BlackJack, OnlyHAndSAnswerTheHitOrStayPrompt) {
   EXPECT_EQ(player().gold, 990);  // 9 against 17
 }
 
+// After a key that is neither H nor S the cursor waits behind the prompt's
+// bracket again, at row 21, column 21.
+TEST_F(BlackJack, AnUnlistedKeyWaitsBehindThePrompt) {
+  for (const std::string key : {"x", "\r", " "}) {
+    SCOPED_TRACE(key == "\r" ? "Enter" : "key '" + key + "'");
+    cards.values = {card(10, 'h'), card(7, 'd'), card(2, 's'), card(3, 'c')};
+    press("10\r");
+    press(key);
+    std::pair<int, int> waiting_at{0, 0};
+    h.clock.on_wait = [&] {
+      if (h.console.script.empty() && waiting_at.first == 0) {
+        waiting_at = {door().screen.row(), door().screen.column()};
+      }
+    };
+    play();  // nothing comes after the key: the keyboard time-out ends it
+    h.clock.on_wait = nullptr;
+    EXPECT_EQ(waiting_at, (std::pair<int, int>{21, 21}));
+  }
+}
+
 TEST_F(BlackJack, GoldStopsAtTheTopOfItsRange) {
   player().gold = INT32_MAX - 5;
   cards.values = {card(9, 'h'), card(8, 'd'), card(1, 's'), card(13, 'c')};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "igm/output.h"
+#include "tests/support/coloured.h"
+#include "tests/vmoth/event_plan.h"
 #include "tests/vmoth/tables_fixture.h"
 #include "vmoth/tables/flirt.h"
 #include "vmoth/tables/food.h"
@@ -156,6 +158,55 @@ class RemoteTables : public Tables {
     return n;
   }
 };
+
+// The flirt's outcome in its colours, as the caller's terminal shows it.
+TEST_F(RemoteTables, FlirtOutcomesInTheirColours) {
+  struct Row {
+    const char* name;
+    int16_t charm;
+    std::vector<std::string> lines;  // each sent whole, with its line end
+  };
+  const Row rows[] = {
+      {"slap", 19, {"|10|slaps you!"}},
+      {"smile", 20, {"|10|smiles!", "|2|(+1 charm)"}},
+  };
+  door().settings.ansi = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    player().charm = row.charm;
+    visit().daily.flirt_today = 0;
+    h.forget_sent(door());
+    press("1\r");
+    ASSERT_EQ(flirt(), -1);
+    const std::string& sent = h.sent_now(door());
+    EXPECT_THAT(sent, HasSubstr(testing_support::as_sent("|13|She then.")));
+    for (const std::string& line : row.lines) {
+      EXPECT_THAT(sent, HasSubstr(testing_support::as_sent(line) + "\r\n"));
+    }
+  }
+}
+
+// The tables' own check before a key acts has the chance 10: a first draw
+// of 105 is an event there, one of 106 is none.
+class TablesEvents : public Tables,
+                     public ::testing::WithParamInterface<testing_support::EventDraw> {};
+
+TEST_P(TablesEvents, ChanceTenBeforeTheKey) {
+  const testing_support::EventDraw& e = GetParam();
+  visit().daily.event_allowance = 1;
+  ASSERT_TRUE(testing_support::plan_event_check(h.clock, door().random, 1,
+                                                {e.first_draw, e.first_draw}, {171, 180}));
+  press(e.event ? "x\r\rS" : "xS");
+  ASSERT_EQ(tables(), -1);
+  EXPECT_EQ(shown().find("You are about to answer when...") != std::string::npos, e.event);
+  EXPECT_EQ(shown().find("You find a spoon!") != std::string::npos, e.event);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TablesEvents,
+    ::testing::Values(testing_support::EventDraw{"draw_105_is_an_event", 105, true},
+                      testing_support::EventDraw{"draw_106_is_none", 106, false}),
+    [](const ::testing::TestParamInfo<testing_support::EventDraw>& p) { return p.param.name; });
 
 TEST_F(RemoteTables, UnlistedKeysWaitAtThePromptWithoutARedraw) {
   ASSERT_FALSE(door().settings.local_mode);
