@@ -15,6 +15,7 @@
 #include "vmoth/bar/bar_parts.h"
 #include "vmoth/bathroom/bathroom.h"
 #include "vmoth/brawl/brawl.h"
+#include "vmoth/events/events.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct Row {
   std::deque<int32_t> draws;
   std::function<void(Visit&, const vmoth::TableDraw&)> attraction;
   std::function<std::string(const Visit&)> state;
-  std::string left;  // the state the attraction leaves
+  std::string left;  // the state the attraction leaves; "" when it is the draw's
 };
 
 std::string gold_charm_fights(const Visit& v) {
@@ -58,9 +59,13 @@ TEST_P(EveryWait, AfterTheLastKeySeesTheWholeChange) {
   };
   h.run(door(), [&] { row.attraction(visit(), draw); });
   h.clock.on_wait = nullptr;
+  const std::string left = row.state(visit());
+  if (!row.left.empty()) {
+    EXPECT_EQ(left, row.left);
+  }
   ASSERT_FALSE(at_waits.empty());
   for (size_t i = 0; i < at_waits.size(); ++i) {
-    ASSERT_EQ(at_waits[i], row.left) << "wait " << i + 1 << " after the last key";
+    ASSERT_EQ(at_waits[i], left) << "wait " << i + 1 << " after the last key";
   }
 }
 
@@ -119,7 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
             "\rR", {1, 10, 1, 10, 1},
             [](Visit& v, const vmoth::TableDraw& draw) { vmoth::start_brawl_from_menu(v, draw); },
             [](const Visit& v) { return "brawls " + std::to_string(v.daily.brawls_today); },
-            "brawls 1"}),
+            "brawls 1"},
+        Row{"event_that_only_tells",
+            [](Visit& v) {
+              v.door.player.gold = 0;
+              v.door.player.charm = 0;
+              v.door.player.forest_fights = 0;
+            },
+            "", {},
+            [](Visit& v, const vmoth::TableDraw&) { vmoth::run_event(v, 41, "Then..."); },
+            gold_charm_fights, "gold 20000, charm 0, fights 0"},
+        Row{"event_trip_looked_around", [](Visit&) {}, "\rL", {},
+            [](Visit& v, const vmoth::TableDraw&) { vmoth::run_event(v, 21, "Then..."); },
+            [](const Visit& v) {
+              const igm::PlayerRecord& p = v.door.player;
+              return "gems " + std::to_string(p.gems) + ", children " +
+                     std::to_string(p.children) + ", gold " + std::to_string(p.gold) +
+                     ", strength " + std::to_string(p.attack) + ", defense " +
+                     std::to_string(p.defense);
+            },
+            ""}),
     [](const ::testing::TestParamInfo<Row>& p) { return p.param.name; });
 
 }  // namespace
