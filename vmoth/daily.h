@@ -4,6 +4,7 @@
 // then the twelve day counters and the six bank balances, one number each.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "vmoth/visit.h"
@@ -27,6 +28,11 @@ void load_daily_record(Visit& visit);
 void save_daily_record(Visit& visit);
 
 // The day's allowance of special events: 3 to 7.
-int16_t draw_event_allowance(igm::Door& door);
+int16_t draw_event_allowance(Visit& visit);
+
+// The record's numbers in the file's order: the twelve day counters, then
+// the six bank balances.
+inline constexpr size_t kDailyFields = 18;
+std::array<int16_t*, kDailyFields> daily_fields(DailyRecord& d);
 
 }  // namespace vmoth

@@ -7,6 +7,7 @@
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "vmoth/events/events.h"
 
 namespace vmoth {
 
@@ -88,13 +89,35 @@ std::string read_key(Visit& visit) {
   return visit.key;
 }
 
-int cash_check(Visit& visit, int32_t price) {
-  if (price > visit.door.player.gold) {
-    print(visit, "|12|You don't seem to have the cash!");
-    press_enter_pause(visit, "10");
-    return 1;
-  }
-  return 0;
+int cash_check(Visit& visit, int32_t price, std::string_view colour) {
+  if (price <= visit.door.player.gold) return 0;
+  refuse(visit, "|" + std::string(colour) + "|You don't seem to have the cash!");
+  return 1;
+}
+
+void refuse(Visit& visit, std::string_view message) {
+  print(visit, message);
+  press_enter_pause(visit, "10");
+}
+
+void mark_dead(igm::PlayerRecord& player) { player.status = 5; }
+
+int choose_from_list(Visit& visit, const NumberedList& list) {
+  const std::string heading(list.heading);
+  print(visit, list.line_break_first ? visit.line_break + heading : heading);
+  print(visit, "|5|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+  for (std::string_view line : list.lines) print(visit, line);
+  print(visit, list.shows_gold ? "|2|(Enter nothing to abort.) |14|You have " +
+                                     number_to_text(visit.door.player.gold) + " gp"
+                               : std::string("|2|(Enter nothing to abort.) "));
+  print(visit, list.prompt, false);
+  const std::string key = read_key(visit);
+  print(visit, "");
+  special_event_check(visit, list.lead_in, 15);
+  if (visit.event_flag == 1) return 0;  // the event took the moment: nothing is chosen
+  const int rows = static_cast<int>(list.lines.size());
+  if (key.size() != 1 || key[0] < '1' || key[0] > '0' + rows) return 0;
+  return key[0] - '0';
 }
 
 void press_enter_pause(Visit& visit, std::string_view colour) {

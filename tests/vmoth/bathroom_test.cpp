@@ -130,8 +130,7 @@ TEST_P(BathroomEvents, ChanceThirtyBeforeSittingDown) {
   visit().daily.event_allowance = 1;
   player().hit_points = 20;
   const int16_t charm = player().charm;
-  ASSERT_TRUE(testing_support::plan_event_check(h.clock, door().random, 0,
-                                                {e.first_draw, e.first_draw}, {71, 80}));
+  testing_support::plan_event_check(chance, e.first_draw, e.event ? 71 : 0);
   press(e.event ? "\r\r" : "\r");
   ASSERT_EQ(h.run(door(), [&] { vmoth::use_bathroom(visit()); }), -1);
   EXPECT_EQ(visit().daily.bathroom_today, 1);

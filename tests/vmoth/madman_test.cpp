@@ -40,7 +40,7 @@ class Madman : public BackTablesFixture {
   void dose(const Variant& v, std::string_view choice, int32_t bad) {
     door().settings.clean_mode = v.clean;
     visit().daily.drugs_today = 0;
-    draws = {{bad}, {}};
+    draws.script({bad});
     h.clock.sleeps.clear();
     ASSERT_EQ(run("5T" + std::string(choice) + "\rS"), -1);
   }
@@ -130,7 +130,7 @@ TEST_F(Madman, OneDoseADay) {
     SCOPED_TRACE(v.name);
     door().settings.clean_mode = v.clean;
     visit().daily.drugs_today = 0;
-    draws = {{3}, {}};
+    draws.script({3});
     ASSERT_EQ(run("5T1\rT\rS"), -1);
     EXPECT_THAT(sent_text(), HasSubstr("\n" + v.refusal + "\n" + std::string(kPause)));
     EXPECT_EQ(sent_count(v.prompt), 1u);

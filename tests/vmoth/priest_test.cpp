@@ -53,7 +53,7 @@ TEST_F(Divorce, ThePriestsAnswer) {
       expected.spouse_name = std::string(25, ' ');
       expected.spouse_link = expected.second_spouse_link = -1;
     }
-    draws = {{row.draw}, {}};
+    draws.script({row.draw});
     h.clock.sleeps.clear();
     ASSERT_EQ(run("1G\rS"), -1);
     EXPECT_THAT(shown(), HasSubstr(row.seen));
@@ -66,7 +66,7 @@ TEST_F(Divorce, ThePriestsAnswer) {
 }
 
 TEST_F(Divorce, OneRequestADayEvenWhenItWasRefused) {
-  draws = {{2}, {}};
+  draws.script({2});
   ASSERT_EQ(run("1G\rG\rS"), -1);
   EXPECT_THAT(shown(), HasSubstr("decides agianst it!"));
   EXPECT_THAT(shown(),
@@ -95,7 +95,7 @@ TEST_F(Divorce, MarriedUnlessAllThreeSayUnmarried) {
     player().spouse_name = igm::fixed(row.spouse, 25);
     player().spouse_link = row.link;
     player().second_spouse_link = row.second;
-    draws = {{1}, {}};
+    draws.script({1});
     ASSERT_EQ(run("1G\rS"), -1);
     if (row.married) {
       EXPECT_THAT(shown(), HasSubstr("grants you a divorce!"));
@@ -278,15 +278,15 @@ TEST_F(Healing, TheScreenShowsTheGoldAndThePrice) {
   const std::string frame = last_frame_with("What do you with to heal?");
   ASSERT_FALSE(frame.empty());
   const std::vector<std::string> lines = {
-      "|5|" + glyphs("▄"_cp, 78),
+      "|5|" + repeated("▄"_cp, 78),
       std::string("|5|█|13|"_cp) + std::string(27, ' ') + "The Priest's Healing" +
           std::string(29, ' ') + std::string("|5|█"_cp),
-      std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp),
+      std::string("|5|█"_cp) + repeated("▀"_cp, 76) + std::string("█"_cp),
       std::string(
           "|5|█ |2|You show the priest your wounds and you beg him to heal you.  He agrees    |5|█"_cp),
       std::string(
           "|5|█ |2|to for a price.  You grunt, count up your gold, and agree.                 |5|█"_cp),
-      "|5|" + glyphs("▀"_cp, 78),
+      "|5|" + repeated("▀"_cp, 78),
       "|2|",
       "|10|               (|13|A|10|)  |2|Heal all wounds",
       "|10|               (|13|H|10|)  |2|Heal all you can afford",

@@ -21,11 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string repeated(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using testing_support::repeated;
 
 // The screen's lines as the Part gives them, colour codes and all.
 std::vector<std::string> tables_screen(bool female) {
@@ -74,10 +70,10 @@ class Tables : public TablesFixture {
     player().charm = 0;
   }
   int tables() {
-    return run([&] { vmoth::table_service(visit(), draws()); });
+    return run([&] { vmoth::table_service(visit()); });
   }
   int order() {
-    return run([&] { vmoth::order_food(visit(), meals.fn()); });
+    return run([&] { vmoth::order_food(visit()); });
   }
   int flirt() {
     return run([&] { vmoth::flirt_menu(visit()); });
@@ -111,7 +107,7 @@ TEST_F(Tables, StandingUpLeavesAtOnce) {
   press("s");
   ASSERT_EQ(tables(), -1);
   EXPECT_EQ(door().screen.row(), 17);  // under the prompt, the line ended
-  EXPECT_EQ(meals.calls + cards.calls, 0);
+  EXPECT_EQ(meal_draws() + card_draws(), 0);
 }
 
 TEST_F(Tables, MealAndFlirtOnceADay) {
@@ -125,7 +121,7 @@ TEST_F(Tables, MealAndFlirtOnceADay) {
   EXPECT_THAT(shown(), HasSubstr("So, whats on your mind?\nYou better not try agian.\n"
                                  "Press enter to continue...."));
   EXPECT_EQ(bytes_of(player()), before);
-  EXPECT_EQ(meals.calls, 0);
+  EXPECT_EQ(meal_draws(), 0);
 }
 
 TEST_F(Tables, BlackJackAndTheBackTablesComeBackToTheTables) {
@@ -194,8 +190,7 @@ class TablesEvents : public Tables,
 TEST_P(TablesEvents, ChanceTenBeforeTheKey) {
   const testing_support::EventDraw& e = GetParam();
   visit().daily.event_allowance = 1;
-  ASSERT_TRUE(testing_support::plan_event_check(h.clock, door().random, 1,
-                                                {e.first_draw, e.first_draw}, {171, 180}));
+  testing_support::plan_event_check(chance, e.first_draw, e.event ? 171 : 0);
   press(e.event ? "x\r\rS" : "xS");
   ASSERT_EQ(tables(), -1);
   EXPECT_EQ(shown().find("You are about to answer when...") != std::string::npos, e.event);
@@ -222,7 +217,7 @@ TEST_F(RemoteTables, UnlistedKeysWaitAtThePromptWithoutARedraw) {
 }
 
 TEST_F(Tables, AnEventAfterAnUnlistedKeyRedrawsTheTables) {
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171));
   type("x");
   press("\r\r");  // the event's pauses
   press("S");
@@ -235,7 +230,7 @@ TEST_F(Tables, AnEventAfterAnUnlistedKeyRedrawsTheTables) {
 
 TEST_F(Tables, AnEventDoesNotStopTheChosenAction) {
   // The spoon, then the tables' O is still the way to the food.
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171));
   type("O");
   press("\r\r");
   press("\r");  // nothing ordered
@@ -244,7 +239,7 @@ TEST_F(Tables, AnEventDoesNotStopTheChosenAction) {
   ASSERT_EQ(tables(), -1);
   EXPECT_THAT(shown(), HasSubstr("You find a spoon!"));
   EXPECT_THAT(shown(), HasSubstr("What are you hungry for?"));
-  EXPECT_EQ(meals.calls, 1);
+  EXPECT_EQ(meal_draws(), 1);
 }
 
 TEST_F(Tables, TheFoodMenu) {
@@ -337,7 +332,7 @@ TEST_P(Meals, PriceGainAndSickness) {
   press(c.key);
   press("\r");  // the pause, where there is one
   ASSERT_EQ(order(), -1);
-  EXPECT_EQ(meals.calls, 1) << "the draw comes before the key is looked at";
+  EXPECT_EQ(meal_draws(), 1) << "the draw comes before the key is looked at";
   EXPECT_EQ(bytes_of(p), bytes_of(expected));
   EXPECT_EQ(visit().daily.food_today, c.food_today);
   if (!c.seen.empty()) {
@@ -366,14 +361,14 @@ INSTANTIATE_TEST_SUITE_P(Dishes, Meals, ::testing::ValuesIn(kMeals),
                          });
 
 TEST_F(Tables, AnEventCancelsTheOrderAndKeepsTheMeal) {
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171));
   const std::string before = bytes_of(player());
   type("6");
   press("\r\r");
   ASSERT_EQ(order(), -1);
   EXPECT_THAT(shown(), HasSubstr("You are about to order when...\n"));
   EXPECT_THAT(shown(), HasSubstr("You find a spoon!"));
-  EXPECT_EQ(meals.calls, 0);
+  EXPECT_EQ(meal_draws(), 0);
   EXPECT_EQ(visit().daily.food_today, 0);
   EXPECT_EQ(bytes_of(player()), before);
 }
@@ -501,7 +496,7 @@ TEST_F(Tables, KeysOutsideTheMenuLeaveTheFlirtUnused) {
 }
 
 TEST_F(Tables, AnEventCancelsTheFlirtAndKeepsIt) {
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171));
   player().charm = 100;
   const std::string before = bytes_of(player());
   type("1");

@@ -26,7 +26,7 @@ struct Row {
   std::function<void(Visit&)> set_up;
   std::string keys;  // all the caller gives; the closing pause gets nothing
   std::deque<int32_t> draws;
-  std::function<void(Visit&, const vmoth::TableDraw&)> attraction;
+  std::function<void(Visit&)> attraction;
   std::function<std::string(const Visit&)> state;
   std::string left;  // the state the attraction leaves; "" when it is the draw's
 };
@@ -46,18 +46,12 @@ TEST_P(EveryWait, AfterTheLastKeySeesTheWholeChange) {
   const Row& row = GetParam();
   row.set_up(visit());
   press(row.keys);
-  std::deque<int32_t> draws = row.draws;
-  const vmoth::TableDraw draw = [&draws](int32_t low, int32_t) {
-    if (draws.empty()) return low;
-    const int32_t v = draws.front();
-    draws.pop_front();
-    return v;
-  };
+  chance.values = row.draws;
   std::vector<std::string> at_waits;
   h.clock.on_wait = [&] {
     if (h.console.script.empty()) at_waits.push_back(row.state(visit()));
   };
-  h.run(door(), [&] { row.attraction(visit(), draw); });
+  h.run(door(), [&] { row.attraction(visit()); });
   h.clock.on_wait = nullptr;
   const std::string left = row.state(visit());
   if (!row.left.empty()) {
@@ -79,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
               v.door.player.forest_fights = 0;
             },
             "10000\r", {},
-            [](Visit& v, const vmoth::TableDraw&) { vmoth::bar::bribe_bartender(v); },
+            [](Visit& v) { vmoth::bar::bribe_bartender(v); },
             gold_charm_fights, "gold 10000, charm 10, fights 0"},
         Row{"bribe_for_a_fight",
             [](Visit& v) {
@@ -88,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
               v.door.player.forest_fights = 2;
             },
             "100000\r", {},
-            [](Visit& v, const vmoth::TableDraw&) { vmoth::bar::bribe_bartender(v); },
+            [](Visit& v) { vmoth::bar::bribe_bartender(v); },
             gold_charm_fights, "gold 50000, charm 0, fights 3"},
         Row{"bathroom", [](Visit& v) { v.door.player.hit_points = 20; }, "", {},
-            [](Visit& v, const vmoth::TableDraw&) { vmoth::use_bathroom(v); },
+            [](Visit& v) { vmoth::use_bathroom(v); },
             [](const Visit& v) {
               return "hit points " + std::to_string(v.door.player.hit_points) + ", used " +
                      std::to_string(v.daily.bathroom_today);
@@ -103,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
               v.door.player.spouse_link = 3;
             },
             "1G", {1},
-            [](Visit& v, const vmoth::TableDraw& draw) { vmoth::back_tables(v, draw); },
+            [](Visit& v) { vmoth::back_tables(v); },
             [](const Visit& v) {
               return "spouse " + std::to_string(v.door.player.spouse_link) + ", asked " +
                      std::to_string(v.daily.divorce_today);
             },
             "spouse -1, asked 1"},
         Row{"madmans_bad_pill", [](Visit& v) { v.door.player.hit_points = 30; }, "5T2", {2},
-            [](Visit& v, const vmoth::TableDraw& draw) { vmoth::back_tables(v, draw); },
+            [](Visit& v) { vmoth::back_tables(v); },
             [](const Visit& v) {
               return "hit points " + std::to_string(v.door.player.hit_points) + ", dosed " +
                      std::to_string(v.daily.drugs_today);
@@ -122,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
               v.door.player.max_hit_points = 30;
             },
             "\rR", {1, 10, 1, 10, 1},
-            [](Visit& v, const vmoth::TableDraw& draw) { vmoth::start_brawl_from_menu(v, draw); },
+            [](Visit& v) { vmoth::start_brawl_from_menu(v); },
             [](const Visit& v) { return "brawls " + std::to_string(v.daily.brawls_today); },
             "brawls 1"},
         Row{"event_that_only_tells",
@@ -132,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
               v.door.player.forest_fights = 0;
             },
             "", {},
-            [](Visit& v, const vmoth::TableDraw&) { vmoth::run_event(v, 41, "Then..."); },
+            [](Visit& v) { vmoth::run_event(v, 41, "Then..."); },
             gold_charm_fights, "gold 20000, charm 0, fights 0"},
         Row{"event_trip_looked_around", [](Visit&) {}, "\rL", {},
-            [](Visit& v, const vmoth::TableDraw&) { vmoth::run_event(v, 21, "Then..."); },
+            [](Visit& v) { vmoth::run_event(v, 21, "Then..."); },
             [](const Visit& v) {
               const igm::PlayerRecord& p = v.door.player;
               return "gems " + std::to_string(p.gems) + ", children " +

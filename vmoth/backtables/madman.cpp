@@ -60,7 +60,7 @@ const TableScreen& madman_screen() {
   return screen;
 }
 
-void take_dose(Visit& visit, const Dose& dose, const TableDraw& draw) {
+void take_dose(Visit& visit, const Dose& dose) {
   igm::PlayerRecord& p = visit.door.player;
   if (visit.daily.drugs_today == 1) {
     print(visit, dose.refusal);
@@ -71,7 +71,7 @@ void take_dose(Visit& visit, const Dose& dose, const TableDraw& draw) {
   visit.daily.drugs_today = 1;
   print_lines(visit, {dose.first_line, dose.warning, dose.choices});
   const int32_t chosen = numbered_choice(visit, dose.prompt);
-  const int32_t bad = draw(1, 3);
+  const int32_t bad = visit.chance().draw(1, 3);
   if (chosen < 1 || chosen > 3) {
     invalid_choice(visit);
     return;
@@ -99,13 +99,13 @@ void take_dose(Visit& visit, const Dose& dose, const TableDraw& draw) {
 
 }  // namespace
 
-void madman_table(Visit& visit, const TableDraw& draw) {
+void madman_table(Visit& visit) {
   const Dose& dose = visit.clean_mode() ? kMedicine : kPills;
   while (true) {
     draw_table(visit, madman_screen(),
                {dose.option, "|10|                    (|13|S|10|) |2|Stand up and leave"});
     if (table_key(visit, 11, "TS") == 'S') return;
-    take_dose(visit, dose, draw);
+    take_dose(visit, dose);
   }
 }
 

@@ -57,12 +57,6 @@ void draw_bank_screen(Visit& visit) {
   print(visit, "|10|What are you interested in? |14|", false);
 }
 
-// Every refusal: its message and the pause; nothing moves.
-void refuse(Visit& visit, std::string_view message) {
-  print(visit, message);
-  press_enter_pause(visit, "10");
-}
-
 // The amount as typed, read as a long: below 1 for no amount (0, a sign, a
 // blank, a letter). Digits past the long's range are no amount either,
 // rather than the small number they would wrap to.

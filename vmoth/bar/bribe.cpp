@@ -11,11 +11,6 @@ constexpr size_t kLongestAmount = 8;  // characters; 99,999,999 still fits a lon
 constexpr int32_t kCharmBribe = 10000;
 constexpr int32_t kWarriorBribe = 100000;
 
-void refuse(Visit& visit, std::string_view why) {
-  print(visit, why);
-  press_enter_pause(visit, "10");
-}
-
 }  // namespace
 
 void bribe_bartender(Visit& visit) {

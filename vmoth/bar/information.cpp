@@ -76,7 +76,7 @@ void tell(Visit& visit, int topic) {
 
 }  // namespace
 
-void buy_information(Visit& visit, const EventCheck& check) {
+void buy_information(Visit& visit) {
   if (visit.daily.info_today == 1) {
     print(visit, " ");
     print(visit, "|15|Hmmmm, haven't I seen you before?? ");
@@ -84,10 +84,10 @@ void buy_information(Visit& visit, const EventCheck& check) {
     return;
   }
   const auto lines = topic_lines(visit);
-  const int topic = choose_from_list(
-      visit, check,
-      {"|13|So, what do you want to you want information on? ", lines,
-       "|10|Whats on your mind? |14|", "You are about to get some information when..."});
+  const int topic =
+      choose_from_list(visit, {"|13|So, what do you want to you want information on? ", lines,
+                               "|10|Whats on your mind? |14|",
+                               "You are about to get some information when..."});
   if (topic == 0) return;
   const int32_t price = kPrices[topic - 1];
   // The cash comes first: a poor player with a horse hears about the cash.

@@ -7,6 +7,7 @@
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "vmoth/blackjack/cards.h"
 #include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
@@ -187,9 +188,9 @@ Result dealer_turn(Visit& visit, Deal& deal, Hand& hand) {
 }
 
 // Deals, plays and shows one hand; its result.
-Result play_hand(Visit& visit, const blackjack::CardDraw& draw) {
+Result play_hand(Visit& visit) {
   igm::clear_screen(visit.door);
-  Deal deal(draw);
+  Deal deal(visit.chance());
   Hand hand;
   hand.dealer.take(deal.draw_card());
   hand.dealer.take(deal.draw_card());
@@ -216,22 +217,18 @@ Result play_hand(Visit& visit, const blackjack::CardDraw& draw) {
 
 }  // namespace
 
-void play_black_jack(Visit& visit, const blackjack::CardDraw& draw) {
+void play_black_jack(Visit& visit) {
   igm::PlayerRecord& player = visit.door.player;
   while (true) {
     table_screen(visit);
     const std::optional<int32_t> stake = read_stake(visit);
     if (!stake) return;
-    const Result result = play_hand(visit, draw);
+    const Result result = play_hand(visit);
     // Settled before the pause, so that a caller who hangs up on seeing the
     // outcome keeps it, loss included.
     player.gold = add_clamped(player.gold, int64_t{result} * *stake);
     press_enter_pause(visit, "10");
   }
-}
-
-void play_black_jack(Visit& visit) {
-  play_black_jack(visit, [&visit] { return random_integer(visit.door, 1, 52); });
 }
 
 }  // namespace vmoth

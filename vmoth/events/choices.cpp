@@ -99,7 +99,7 @@ void tripped(Visit& visit) {
     return;
   }
   // Found and kept before the dots: a caller who leaves during them has it.
-  const int32_t find = random_integer(visit.door, 1, 50);
+  const int32_t find = visit.chance().draw(1, 50);
   std::string_view found = "|13|50 more defense!";
   if (find >= 41) {
     found = "|13|a pouch with 5 gems in it!";

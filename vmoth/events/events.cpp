@@ -181,19 +181,23 @@ void run_event(Visit& visit, int number, std::string_view lead_in) {
 }
 
 void special_event_check(Visit& visit, std::string_view lead_in, int chance) {
-  const int32_t first_draw = random_integer(visit.door, 1, 1000);
-  if (!event_happens(first_draw, chance)) {
+  visit.chance().event_check(visit, lead_in, chance);
+}
+
+void drawn_event_check(Visit& visit, std::string_view lead_in, int chance) {
+  const int32_t first_draw = visit.chance().draw(1, 1000);
+  const DailyRecord& daily = visit.daily;
+  if (!event_happens(first_draw, chance) || daily.events_today == daily.event_allowance) {
     visit.event_flag = 0;
     return;
   }
-  DailyRecord& daily = visit.daily;
-  if (daily.events_today == daily.event_allowance) {
-    visit.event_flag = 0;
-    return;
-  }
+  special_event(visit, visit.chance().draw(1, 200), lead_in);
+}
+
+void special_event(Visit& visit, int number, std::string_view lead_in) {
   visit.event_flag = 1;
-  daily.events_today = add_clamped(daily.events_today, 1);
-  run_event(visit, random_integer(visit.door, 1, 200), lead_in);
+  visit.daily.events_today = add_clamped(visit.daily.events_today, 1);
+  run_event(visit, number, lead_in);
 }
 
 }  // namespace vmoth

@@ -1,7 +1,6 @@
 #include "vmoth/tables/look_around.h"
 
 #include "igm/news.h"
-#include "igm/text.h"
 #include "vmoth/helpers.h"
 
 namespace vmoth {
@@ -25,7 +24,7 @@ void look_around(Visit& visit) {
   print(visit, "|14|" + number_to_text(amount) + " gold pieces!");
   door.player.gold = add_clamped(door.player.gold, amount);
 
-  igm::news_entry(door, "`%" + igm::trim_right(door.player.name) + "`5 found " +
+  igm::news_entry(door, "`%" + trimmed_name(visit) + "`5 found " +
                             number_to_text(amount) + " gold pieces at the Velvet Moth!");
   press_enter_pause(visit, "10");
 }
