@@ -89,6 +89,14 @@ std::string read_key(Visit& visit) {
   return visit.key;
 }
 
+std::string menu_key(Visit& visit, int row, int column, std::string_view lead_in, int chance) {
+  igm::position_cursor(visit.door, row, column);
+  const std::string key = igm::upper(read_key(visit));
+  print(visit, "");
+  special_event_check(visit, lead_in, chance);
+  return key;
+}
+
 int cash_check(Visit& visit, int32_t price, std::string_view colour) {
   if (price <= visit.door.player.gold) return 0;
   refuse(visit, "|" + std::string(colour) + "|You don't seem to have the cash!");

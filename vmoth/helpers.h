@@ -93,6 +93,11 @@ int choose_from_list(Visit& visit, const NumberedList& list);
 // cannot change it.
 std::string read_key(Visit& visit);
 
+// One turn of a menu's key loop: the key read with the cursor at (row,
+// column), upper-cased, the line ended, then the menu's special event
+// check, which cannot change the key.
+std::string menu_key(Visit& visit, int row, int column, std::string_view lead_in, int chance);
+
 // Round to the nearest integer, a half going to the even neighbour.
 int32_t round_even(double v);
 

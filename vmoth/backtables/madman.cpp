@@ -63,8 +63,7 @@ const TableScreen& madman_screen() {
 void take_dose(Visit& visit, const Dose& dose) {
   igm::PlayerRecord& p = visit.door.player;
   if (visit.daily.drugs_today == 1) {
-    print(visit, dose.refusal);
-    press_enter_pause(visit, "10");
+    refuse(visit, dose.refusal);
     return;
   }
   // Asking is the dose: whatever the answer, the day's one is gone.

@@ -48,8 +48,7 @@ int32_t numbered_choice(Visit& visit, std::string_view prompt) {
 }
 
 void invalid_choice(Visit& visit) {
-  print(visit, "|10|What was that??  Enter a valid number next time!");
-  press_enter_pause(visit, "10");
+  refuse(visit, "|10|What was that??  Enter a valid number next time!");
 }
 
 }  // namespace vmoth

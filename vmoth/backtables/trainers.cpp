@@ -71,8 +71,7 @@ const Lesson& lesson_of(Trainer trainer) {
 
 void lesson(Visit& visit, const Lesson& lesson) {
   if (visit.daily.trained_today == 1) {
-    print(visit, "|13|You already have been trained once today!");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|13|You already have been trained once today!");
     return;
   }
   // Asking is the lesson: whatever the answer, the day's one is gone.

@@ -32,10 +32,7 @@ void bar_counter(Visit& visit) {
   draw_bar_counter(visit);
   while (true) {
     // The empty line above the prompt, not the prompt's own row.
-    igm::position_cursor(visit.door, 13, 25);
-    const std::string key = igm::upper(read_key(visit));
-    print(visit, "");
-    special_event_check(visit, "The bartendor stares at you when...", 20);
+    const std::string key = menu_key(visit, 13, 25, "The bartendor stares at you when...", 20);
     if (key == "O") {
       bar::order_drink(visit);
     } else if (key == "A") {

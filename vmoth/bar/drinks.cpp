@@ -40,8 +40,7 @@ constexpr int kDeadlyDrink = 7;
 
 void order_drink(Visit& visit) {
   if (visit.daily.drinks_today == 5) {
-    print(visit, "|10|I think you have had too much already!");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|10|I think you have had too much already!");
     return;
   }
   const int drink =

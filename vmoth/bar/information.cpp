@@ -79,8 +79,7 @@ void tell(Visit& visit, int topic) {
 void buy_information(Visit& visit) {
   if (visit.daily.info_today == 1) {
     print(visit, " ");
-    print(visit, "|15|Hmmmm, haven't I seen you before?? ");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|15|Hmmmm, haven't I seen you before?? ");
     return;
   }
   const auto lines = topic_lines(visit);
@@ -94,8 +93,7 @@ void buy_information(Visit& visit) {
   if (cash_check(visit, price) == 1) return;
   igm::PlayerRecord& p = visit.door.player;
   if (topic == kHorses && p.horse == 1) {
-    print(visit, "|12|You don't need a horse!");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|12|You don't need a horse!");
     return;
   }
   p.gold = add_clamped(p.gold, -int64_t{price});

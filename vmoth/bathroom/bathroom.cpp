@@ -69,8 +69,7 @@ void bathroom(Visit& visit) {
 void use_bathroom(Visit& visit) {
   DailyRecord& daily = visit.daily;
   if (daily.bathroom_today == 1) {
-    print(visit, "|13|You really don't have the urge right now.....");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|13|You really don't have the urge right now.....");
     return;
   }
   // The day's use is taken before anything can wait: an event's pauses or

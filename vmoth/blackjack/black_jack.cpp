@@ -51,8 +51,7 @@ std::optional<int32_t> read_stake(Visit& visit) {
       igm::set_colour(door, 14, 0, 0);
       const std::string text = igm::line_input(door, " ");
       if (text.size() > kLongestStake) {
-        print(visit, "|12|Sorry, we don't allow so large bets.  Try something smaller.");
-        press_enter_pause(visit, "10");
+        refuse(visit, "|12|Sorry, we don't allow so large bets.  Try something smaller.");
         break;
       }
       print(visit, " ");
@@ -61,13 +60,11 @@ std::optional<int32_t> read_stake(Visit& visit) {
       const int32_t stake = decimal_to_long(text);
       if (stake == 0) return std::nullopt;
       if (stake < 0) {
-        print(visit, "|12|Invalid Amount");
-        press_enter_pause(visit, "10");
+        refuse(visit, "|12|Invalid Amount");
         return std::nullopt;
       }
       if (stake > door.player.gold) {
-        print(visit, "|12|You don't have that much");
-        press_enter_pause(visit, "10");
+        refuse(visit, "|12|You don't have that much");
         continue;
       }
       return stake;

@@ -67,8 +67,7 @@ int64_t charm_change(int32_t amount, Direction direction) {
 void get_a_date(Visit& visit) {
   if (visit.daily.date_today == 1) {
     print(visit, " ");
-    print(visit, "|13|I think you've had enough for today.");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|13|I think you've had enough for today.");
     return;
   }
   date_menu(visit);

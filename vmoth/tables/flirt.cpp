@@ -88,6 +88,7 @@ void flirt(Visit& visit, std::string_view choice, std::string_view pronoun) {
 }
 
 void flirt_menu(Visit& visit) {
+  if (visit.daily.flirt_today == 1) return refuse(visit, "|10|You better not try agian.");
   std::vector<std::string> texts;
   for (int k = 1; k <= choices(visit); ++k) {
     texts.push_back(flirt_action(k, visit.clean_mode(), visit.object_pronoun).menu_line);

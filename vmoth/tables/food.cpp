@@ -63,6 +63,7 @@ int food_poisoning_check(Visit& visit, int32_t draw, int chance, int32_t price) 
 }
 
 void order_food(Visit& visit) {
+  if (visit.daily.food_today == 1) return refuse(visit, "|10|You really aren't that hungry.");
   static constexpr std::array<std::string_view, std::size(kDishes)> kLines = [] {
     std::array<std::string_view, std::size(kDishes)> lines{};
     for (size_t i = 0; i < lines.size(); ++i) lines[i] = kDishes[i].menu_line;

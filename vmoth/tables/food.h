@@ -8,7 +8,8 @@
 
 namespace vmoth {
 
-// The food menu and one order. The sickness draw, 1..100, is drawn once the
+// The day's meal: refused once it was had, else the food menu and one
+// order. The sickness draw, 1..100, is drawn once the
 // order is not interrupted, whatever key was pressed.
 void order_food(Visit& visit);
 

@@ -9,8 +9,7 @@ void look_around(Visit& visit) {
   igm::Door& door = visit.door;
   if (visit.looked_around) {
     print(visit, "");
-    print(visit, "|2|You've seen all there is to see for today.");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|2|You've seen all there is to see for today.");
     return;
   }
   visit.looked_around = true;

@@ -66,19 +66,9 @@ void table_service(Visit& visit) {
     if (key == "H") {
       play_black_jack(visit);
     } else if (key == "O") {
-      if (visit.daily.food_today == 1) {
-        print(visit, "|10|You really aren't that hungry.");
-        press_enter_pause(visit, "10");
-      } else {
-        order_food(visit);
-      }
+      order_food(visit);
     } else if (key == "F") {
-      if (visit.daily.flirt_today == 1) {
-        print(visit, "|10|You better not try agian.");
-        press_enter_pause(visit, "10");
-      } else {
-        flirt_menu(visit);
-      }
+      flirt_menu(visit);
     } else if (key == "G") {
       back_tables(visit);
     } else if (key == "S") {
