@@ -77,7 +77,7 @@ struct NumberedList {
   std::string_view heading;
   std::span<const std::string_view> lines;  // rows 1, 2, ...
   std::string_view prompt;
-  std::string_view lead_in;  // of the special event check, chance 15
+  std::string_view lead_in;      // of the special event check, chance 15
   bool line_break_first = true;  // the visit's line break before the heading
   bool shows_gold = true;        // the gold in hand after "(Enter nothing to abort.)"
 };

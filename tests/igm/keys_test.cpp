@@ -122,10 +122,8 @@ TEST(KeyDecoder, ALateLfIsAnEnter) {
     size_t enters;
   };
   const Timed cases[] = {
-      {"with_its_cr", 36000.0, 36000.0, 1},
-      {"within_the_short_wait", 36000.0, 36000.9, 1},
-      {"after_the_short_wait", 36000.0, 36001.2, 2},
-      {"at_a_later_prompt", 36000.0, 36004.0, 2},
+      {"with_its_cr", 36000.0, 36000.0, 1},          {"within_the_short_wait", 36000.0, 36000.9, 1},
+      {"after_the_short_wait", 36000.0, 36001.2, 2}, {"at_a_later_prompt", 36000.0, 36004.0, 2},
       {"across_midnight", 86399.9, 0.1, 2},
   };
   for (const Timed& c : cases) {

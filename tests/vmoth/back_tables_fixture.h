@@ -25,8 +25,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::bytes_of;
-using testing_support::repeated;
 using testing_support::Range;
+using testing_support::repeated;
 
 inline constexpr std::string_view kPause = "Press enter to continue....";
 

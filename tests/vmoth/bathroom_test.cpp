@@ -192,12 +192,9 @@ TEST_F(Bathroom, ATypedTextShowsAsTyped) {
     int colour;
   };
   const Row rows[] = {
-      {"a_trailing_backtick", "hi`", "  hi", 2},
-      {"a_backtick_before_blanks", "hi` ", "  hi", 2},
-      {"a_lone_pipe", "a|b", "  ab", 2},
-      {"a_pipe_code", "a|4|b", "  a4b", 2},
-      {"a_code_of_the_wrong_length", "`", "", -1},
-      {"a_whole_code", "`4red", "  red", 4},
+      {"a_trailing_backtick", "hi`", "  hi", 2},   {"a_backtick_before_blanks", "hi` ", "  hi", 2},
+      {"a_lone_pipe", "a|b", "  ab", 2},           {"a_pipe_code", "a|4|b", "  a4b", 2},
+      {"a_code_of_the_wrong_length", "`", "", -1}, {"a_whole_code", "`4red", "  red", 4},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

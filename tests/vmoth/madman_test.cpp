@@ -91,8 +91,7 @@ TEST_F(Madman, EveryChoiceOfTheThreeIsADose) {
   const Row rows[] = {{"1", 1}, {"1", 3}, {"2", 2}, {"3", 3}, {"3", 1}, {"3", 2}};
   const Variant& v = kVariants[1];
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string("choice ") + row.choice + ", the bad one " +
-                 std::to_string(row.bad));
+    SCOPED_TRACE(std::string("choice ") + row.choice + ", the bad one " + std::to_string(row.bad));
     player().hit_points = 40;
     player().max_hit_points = 45;
     dose(v, row.choice, row.bad);

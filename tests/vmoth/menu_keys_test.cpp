@@ -29,7 +29,7 @@ TEST_F(MainMenuKeys, RunningFromAnEventBrawlIsNoReturnToTown) {
   ASSERT_EQ(h.run(door(), [&] { vmoth::load_daily_record(visit()); }), -1);
   visit().daily.event_allowance = 1;
   visit().daily.events_today = 0;
-  chance.next_check_draws(5);  // the punch and its brawl
+  chance.next_check_draws(5);      // the punch and its brawl
   chance.values = {10, 1, 10, 1};  // opponents, the first one's name and health, the run succeeds
   const std::string before = bytes_of(player());
   // An unlisted key; the event's lead-in and punch; the brawl's run and its

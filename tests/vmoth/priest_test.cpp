@@ -201,9 +201,10 @@ TEST_F(Confession, WithoutAWordOneOfThreeComforts) {
   draws.values = {3, 2, 1};
   EXPECT_THAT(
       confess({"i lied", "i cheated", "i stole a pie"}),
-      ElementsAre(as_sent("|2|You feel better now you got that off your chest."),
-                  as_sent("|2|You feel as though a weight has just been lifted from your shoulders."),
-                  as_sent(kStupid)));
+      ElementsAre(
+          as_sent("|2|You feel better now you got that off your chest."),
+          as_sent("|2|You feel as though a weight has just been lifted from your shoulders."),
+          as_sent(kStupid)));
   EXPECT_THAT(draws.asked, ElementsAre(Range{1, 3}, Range{1, 3}, Range{1, 3}));
 }
 

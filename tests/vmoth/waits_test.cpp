@@ -65,79 +65,97 @@ TEST_P(EveryWait, AfterTheLastKeySeesTheWholeChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attractions, EveryWait,
-    ::testing::Values(
-        Row{"bribe_for_charm",
-            [](Visit& v) {
-              v.door.player.gold = 20000;
-              v.door.player.charm = 0;
-              v.door.player.forest_fights = 0;
-            },
-            "10000\r", {},
-            [](Visit& v) { vmoth::bar::bribe_bartender(v); },
-            gold_charm_fights, "gold 10000, charm 10, fights 0"},
-        Row{"bribe_for_a_fight",
-            [](Visit& v) {
-              v.door.player.gold = 150000;
-              v.door.player.charm = 0;
-              v.door.player.forest_fights = 2;
-            },
-            "100000\r", {},
-            [](Visit& v) { vmoth::bar::bribe_bartender(v); },
-            gold_charm_fights, "gold 50000, charm 0, fights 3"},
-        Row{"bathroom", [](Visit& v) { v.door.player.hit_points = 20; }, "", {},
-            [](Visit& v) { vmoth::use_bathroom(v); },
-            [](const Visit& v) {
-              return "hit points " + std::to_string(v.door.player.hit_points) + ", used " +
-                     std::to_string(v.daily.bathroom_today);
-            },
-            "hit points 25, used 1"},
-        Row{"divorce_granted",
-            [](Visit& v) {
-              v.door.player.spouse_name = igm::fixed("Violet", 25);
-              v.door.player.spouse_link = 3;
-            },
-            "1G", {1},
-            [](Visit& v) { vmoth::back_tables(v); },
-            [](const Visit& v) {
-              return "spouse " + std::to_string(v.door.player.spouse_link) + ", asked " +
-                     std::to_string(v.daily.divorce_today);
-            },
-            "spouse -1, asked 1"},
-        Row{"madmans_bad_pill", [](Visit& v) { v.door.player.hit_points = 30; }, "5T2", {2},
-            [](Visit& v) { vmoth::back_tables(v); },
-            [](const Visit& v) {
-              return "hit points " + std::to_string(v.door.player.hit_points) + ", dosed " +
-                     std::to_string(v.daily.drugs_today);
-            },
-            "hit points 1, dosed 1"},
-        Row{"brawl_run_from",
-            [](Visit& v) {
-              v.door.player.hit_points = 30;
-              v.door.player.max_hit_points = 30;
-            },
-            "\rR", {1, 10, 1, 10, 1},
-            [](Visit& v) { vmoth::start_brawl_from_menu(v); },
-            [](const Visit& v) { return "brawls " + std::to_string(v.daily.brawls_today); },
-            "brawls 1"},
-        Row{"event_that_only_tells",
-            [](Visit& v) {
-              v.door.player.gold = 0;
-              v.door.player.charm = 0;
-              v.door.player.forest_fights = 0;
-            },
-            "", {},
-            [](Visit& v) { vmoth::run_event(v, 41, "Then..."); },
-            gold_charm_fights, "gold 20000, charm 0, fights 0"},
-        Row{"event_trip_looked_around", [](Visit&) {}, "\rL", {},
-            [](Visit& v) { vmoth::run_event(v, 21, "Then..."); },
-            [](const Visit& v) {
-              const igm::PlayerRecord& p = v.door.player;
-              return "gems " + std::to_string(p.gems) + ", children " +
-                     std::to_string(p.children) + ", gold " + std::to_string(p.gold) +
-                     ", strength " + std::to_string(p.attack) + ", defense " +
-                     std::to_string(p.defense);
-            },
-            ""}),
+    ::testing::Values(Row{"bribe_for_charm",
+                          [](Visit& v) {
+                            v.door.player.gold = 20000;
+                            v.door.player.charm = 0;
+                            v.door.player.forest_fights = 0;
+                          },
+                          "10000\r",
+                          {},
+                          [](Visit& v) { vmoth::bar::bribe_bartender(v); },
+                          gold_charm_fights,
+                          "gold 10000, charm 10, fights 0"},
+                      Row{"bribe_for_a_fight",
+                          [](Visit& v) {
+                            v.door.player.gold = 150000;
+                            v.door.player.charm = 0;
+                            v.door.player.forest_fights = 2;
+                          },
+                          "100000\r",
+                          {},
+                          [](Visit& v) { vmoth::bar::bribe_bartender(v); },
+                          gold_charm_fights,
+                          "gold 50000, charm 0, fights 3"},
+                      Row{"bathroom",
+                          [](Visit& v) { v.door.player.hit_points = 20; },
+                          "",
+                          {},
+                          [](Visit& v) { vmoth::use_bathroom(v); },
+                          [](const Visit& v) {
+                            return "hit points " + std::to_string(v.door.player.hit_points) +
+                                   ", used " + std::to_string(v.daily.bathroom_today);
+                          },
+                          "hit points 25, used 1"},
+                      Row{"divorce_granted",
+                          [](Visit& v) {
+                            v.door.player.spouse_name = igm::fixed("Violet", 25);
+                            v.door.player.spouse_link = 3;
+                          },
+                          "1G",
+                          {1},
+                          [](Visit& v) { vmoth::back_tables(v); },
+                          [](const Visit& v) {
+                            return "spouse " + std::to_string(v.door.player.spouse_link) +
+                                   ", asked " + std::to_string(v.daily.divorce_today);
+                          },
+                          "spouse -1, asked 1"},
+                      Row{"madmans_bad_pill",
+                          [](Visit& v) { v.door.player.hit_points = 30; },
+                          "5T2",
+                          {2},
+                          [](Visit& v) { vmoth::back_tables(v); },
+                          [](const Visit& v) {
+                            return "hit points " + std::to_string(v.door.player.hit_points) +
+                                   ", dosed " + std::to_string(v.daily.drugs_today);
+                          },
+                          "hit points 1, dosed 1"},
+                      Row{"brawl_run_from",
+                          [](Visit& v) {
+                            v.door.player.hit_points = 30;
+                            v.door.player.max_hit_points = 30;
+                          },
+                          "\rR",
+                          {1, 10, 1, 10, 1},
+                          [](Visit& v) { vmoth::start_brawl_from_menu(v); },
+                          [](const Visit& v) {
+                            return "brawls " + std::to_string(v.daily.brawls_today);
+                          },
+                          "brawls 1"},
+                      Row{"event_that_only_tells",
+                          [](Visit& v) {
+                            v.door.player.gold = 0;
+                            v.door.player.charm = 0;
+                            v.door.player.forest_fights = 0;
+                          },
+                          "",
+                          {},
+                          [](Visit& v) { vmoth::run_event(v, 41, "Then..."); },
+                          gold_charm_fights,
+                          "gold 20000, charm 0, fights 0"},
+                      Row{"event_trip_looked_around",
+                          [](Visit&) {},
+                          "\rL",
+                          {},
+                          [](Visit& v) { vmoth::run_event(v, 21, "Then..."); },
+                          [](const Visit& v) {
+                            const igm::PlayerRecord& p = v.door.player;
+                            return "gems " + std::to_string(p.gems) + ", children " +
+                                   std::to_string(p.children) + ", gold " + std::to_string(p.gold) +
+                                   ", strength " + std::to_string(p.attack) + ", defense " +
+                                   std::to_string(p.defense);
+                          },
+                          ""}),
     [](const ::testing::TestParamInfo<Row>& p) { return p.param.name; });
 
 }  // namespace

@@ -179,8 +179,8 @@ void undo_bank_moves(Visit& visit, const std::array<int16_t, 6>& saved) {
 void bank(Visit& visit) {
   draw_bank_screen(visit);
   while (true) {
-    const std::string key = menu_key(
-        visit, 17, 28, "You are about to decide what you are goning to do when...", 10);
+    const std::string key =
+        menu_key(visit, 17, 28, "You are about to decide what you are goning to do when...", 10);
     if (key == "R") return;
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '6') {
       choose_item(visit, key[0] - '1');

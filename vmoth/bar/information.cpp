@@ -83,10 +83,9 @@ void buy_information(Visit& visit) {
     return;
   }
   const auto lines = topic_lines(visit);
-  const int topic =
-      choose_from_list(visit, {"|13|So, what do you want to you want information on? ", lines,
-                               "|10|Whats on your mind? |14|",
-                               "You are about to get some information when..."});
+  const int topic = choose_from_list(
+      visit, {"|13|So, what do you want to you want information on? ", lines,
+              "|10|Whats on your mind? |14|", "You are about to get some information when..."});
   if (topic == 0) return;
   const int32_t price = kPrices[topic - 1];
   // The cash comes first: a poor player with a horse hears about the cash.

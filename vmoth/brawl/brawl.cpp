@@ -119,8 +119,9 @@ Ending fight(Visit& visit) {
       print(visit, "|13|Oh no, you try to run, but you didn't make it.");
     } else {
       reseed_from_clock(door);
-      const int32_t damage = key == "P" ? pick_up(visit, name, health)
-                                        : visit.chance().draw(3, player_damage_high(door.player.max_hit_points));
+      const int32_t damage =
+          key == "P" ? pick_up(visit, name, health)
+                     : visit.chance().draw(3, player_damage_high(door.player.max_hit_points));
       if (health <= damage) {
         print(visit,
               "|13|You hit him for |4|" + number_to_text(damage) + "|13| damage.  He runs off.");

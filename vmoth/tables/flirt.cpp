@@ -94,9 +94,9 @@ void flirt_menu(Visit& visit) {
     texts.push_back(flirt_action(k, visit.clean_mode(), visit.object_pronoun).menu_line);
   }
   const std::vector<std::string_view> lines(texts.begin(), texts.end());
-  const int choice = choose_from_list(visit, {"|13|So, what do you want to try? ", lines,
-                                              "|10|What do you want to try? |14|",
-                                              "You are about to flirt when...", false, false});
+  const int choice = choose_from_list(
+      visit, {"|13|So, what do you want to try? ", lines, "|10|What do you want to try? |14|",
+              "You are about to flirt when...", false, false});
   if (choice == 0) return;
   flirt(visit, number_to_text(int32_t{choice}), visit.object_pronoun);
   // Marked before the pause, once the outcome is on the screen.

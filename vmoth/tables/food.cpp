@@ -69,9 +69,9 @@ void order_food(Visit& visit) {
     for (size_t i = 0; i < lines.size(); ++i) lines[i] = kDishes[i].menu_line;
     return lines;
   }();
-  const int chosen = choose_from_list(visit, {"|13|So, what'll it be today? ", kLines,
-                                              "|10|What are you hungry for? |14|",
-                                              "You are about to order when...", false});
+  const int chosen = choose_from_list(
+      visit, {"|13|So, what'll it be today? ", kLines, "|10|What are you hungry for? |14|",
+              "You are about to order when...", false});
   if (visit.event_flag == 1) return;
   // Drawn whenever the order was not interrupted, whatever the key.
   const int32_t draw = visit.chance().draw(1, 100);

@@ -23,8 +23,8 @@ void look_around(Visit& visit) {
   print(visit, "|14|" + number_to_text(amount) + " gold pieces!");
   door.player.gold = add_clamped(door.player.gold, amount);
 
-  igm::news_entry(door, "`%" + trimmed_name(visit) + "`5 found " +
-                            number_to_text(amount) + " gold pieces at the Velvet Moth!");
+  igm::news_entry(door, "`%" + trimmed_name(visit) + "`5 found " + number_to_text(amount) +
+                            " gold pieces at the Velvet Moth!");
   press_enter_pause(visit, "10");
 }
 
