@@ -2,6 +2,7 @@
 // the information and the bribe.
 #include <functional>
 
+#include "tests/support/text_rows.h"
 #include "tests/vmoth/bar_fixture.h"
 #include "vmoth/bar/bar_counter.h"
 
@@ -13,11 +14,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string repeated(std::string_view glyph, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += glyph;
-  return out;
-}
+using testing_support::repeated;
 
 const std::vector<std::string> kCounter = {
     "|5|" + repeated("▄", 78),

@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::repeated;
 using vmoth::blackjack::card_label;
 using vmoth::blackjack::card_of;
 using vmoth::blackjack::Side;
@@ -191,9 +192,8 @@ TEST_F(BlackJack, TableScreenAndStakePrompt) {
   press("0\r");
   ASSERT_EQ(play(), -1);
   const std::vector<std::string> rows = rows_of(frame_with("How much do you want to bet?"));
-  std::string bar78, bar76, bottom78;
-  for (int i = 0; i < 78; ++i) bar78 += "▄", bottom78 += "▀";
-  for (int i = 0; i < 76; ++i) bar76 += "▀";
+  const std::string bar78 = repeated("▄", 78), bar76 = repeated("▀", 76),
+                    bottom78 = repeated("▀", 78);
   const std::vector<std::string> want = {
       bar78,
       "█" + std::string(22, ' ') + "The Velvet Moth Black Jack Tables" + std::string(21, ' ') + "█",
