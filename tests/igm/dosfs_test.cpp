@@ -68,7 +68,7 @@ TEST(DosErrors, ErrnoToDosNumber) {
       {ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 70}, {EPERM, 70}, {EBUSY, 70},  {ETXTBSY, 70},
       {EAGAIN, 70}, {ENOSPC, 75},  {EROFS, 75},  {EIO, 75},   {EISDIR, 75}, {EEXIST, 75},
   };
-  for (const auto& [e, dos] : cases) EXPECT_EQ(dos_error_from_errno(-e), dos) << e;
+  for (const auto& [e, dos] : cases) EXPECT_EQ(dos_error(Status::system(e)), dos) << e;
 }
 
 TEST_F(DosTree, NamesResolveWithoutRegardToCase) {
@@ -283,7 +283,7 @@ TEST_F(DosTree, ReplaceRenamesTheNewFileOverTheOld) {
   // Written, forced to disk, then renamed: never a moment without the file.
   std::vector<std::string> seen;
   for (const std::string& c : files.calls) {
-    if (c.ends_with("INFO.1") || c.ends_with(process_temp_name("INFO$$$$.1")))
+    if (c.ends_with("INFO.1") || c.ends_with(process_temp_name(files, "INFO$$$$.1")))
       seen.push_back(c.substr(0, c.find(' ')));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"open", "fchown", "fchmod", "write", "fsync", "close",
@@ -304,7 +304,7 @@ TEST_F(DosTree, FailedReplaceLeavesTheOldFileWholeAndNoTemporary) {
                    "new\r\n");
     });
     files.rule = nullptr;
-    EXPECT_EQ(number, dos_error_from_errno(-error));
+    EXPECT_EQ(number, dos_error(Status::system(error)));
     EXPECT_EQ(read("Lord/INFO.1"), "old\r\n");
     EXPECT_FALSE(exists("Lord/INFO$$$$.1"));
   }
@@ -315,7 +315,7 @@ TEST_F(DosTree, FailedReplaceLeavesTheOldFileWholeAndNoTemporary) {
 TEST_F(DosTree, PlantedSymlinkAtTheTemporaryNameRedirectsNothing) {
   // The old fixed name, and this process's own, as a later process with
   // the same number would find it.
-  const std::string planted[] = {"INFO$$$$.1", process_temp_name("INFO$$$$.1")};
+  const std::string planted[] = {"INFO$$$$.1", process_temp_name(files, "INFO$$$$.1")};
   for (const std::string& name : planted) {
     SCOPED_TRACE(name);
     write("Lord/INFO.1", "old\r\n");
@@ -334,27 +334,27 @@ TEST_F(DosTree, PlantedSymlinkAtTheTemporaryNameRedirectsNothing) {
 // What a killed save left behind under this process's name goes; what
 // another user put there stays, and the save takes another name.
 TEST_F(DosTree, LeftoverTemporaryFileIsRemovedOnlyWhenItIsOurs) {
-  const std::string leftover = root + "/Lord/" + process_temp_name("INFO$$$$.1");
+  const std::string leftover = root + "/Lord/" + process_temp_name(files, "INFO$$$$.1");
   const std::string target = paths.resolve("C:\\LORD\\INFO.1");
   write("Lord/INFO.1", "old\r\n");
-  write("Lord/" + process_temp_name("INFO$$$$.1"), "half a file");
+  write("Lord/" + process_temp_name(files, "INFO$$$$.1"), "half a file");
   replace_file(files, target, "INFO$$$$.1", "new\r\n");
   EXPECT_EQ(read("Lord/INFO.1"), "new\r\n");
   EXPECT_FALSE(fs::exists(leftover));
 
   if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
-  write("Lord/" + process_temp_name("INFO$$$$.1"), "someone else's");
+  write("Lord/" + process_temp_name(files, "INFO$$$$.1"), "someone else's");
   ASSERT_EQ(::chown(leftover.c_str(), 65534, 65534), 0);
   replace_file(files, target, "INFO$$$$.1", "newer\r\n");
   EXPECT_EQ(read("Lord/INFO.1"), "newer\r\n");
-  EXPECT_EQ(read("Lord/" + process_temp_name("INFO$$$$.1")), "someone else's");
+  EXPECT_EQ(read("Lord/" + process_temp_name(files, "INFO$$$$.1")), "someone else's");
 }
 
 // A save killed midway leaves its temporary file; the next save on this
 // machine removes it once its process is gone, and leaves those of live
 // processes and of other machines alone.
 TEST_F(DosTree, TemporaryFilesOfDeadProcessesGo) {
-  const std::string mine = process_temp_name("INFO$$$$.1");
+  const std::string mine = process_temp_name(files, "INFO$$$$.1");
   const std::string host_part = mine.substr(0, mine.rfind('.') + 1);  // "INFO$$$$.1.<host>."
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
@@ -468,9 +468,9 @@ TEST_F(DosTree, AppendIsOneWriteAndCreatesTheFile) {
 bool lock_is_free(const std::string& host_path) {
   const int fd = ::open(host_path.c_str(), O_RDWR);
   if (fd < 0) return true;
-  const int r = posix_file_system().lock(fd, true);
+  const bool locked = posix_file_system().lock(fd, true).is_ok();
   ::close(fd);
-  return r == 0;
+  return locked;
 }
 
 TEST_F(DosTree, LockIsHeldForItsScope) {
