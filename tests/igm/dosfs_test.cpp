@@ -350,6 +350,40 @@ TEST_F(DosTree, LeftoverTemporaryFileIsRemovedOnlyWhenItIsOurs) {
   EXPECT_EQ(read("Lord/" + process_temp_name(files, "INFO$$$$.1")), "someone else's");
 }
 
+// The directory would let any node's user remove a file at a temporary
+// name; only this user's go. The fake tells the file layer that this
+// process is another user, so that no second account is needed.
+TEST_F(DosTree, AnotherUsersFileAtATemporaryNameStays) {
+  constexpr pid_t kGone = 4242;
+  files.pid = 1000;
+  files.alive = [](pid_t) { return false; };
+  const std::string mine = process_temp_name(files, "INFO$$$$.1");
+  const std::string dead = mine.substr(0, mine.rfind('.') + 1) + std::to_string(kGone);
+  const uid_t me = files.euid;
+  struct Case {
+    const char* name;
+    std::string leftover;
+    uid_t user;  // who the process is told it is; the file is `me`'s
+    bool stays;
+  };
+  const Case cases[] = {
+      {"this process's name, ours", mine, me, false},
+      {"this process's name, another user's", mine, me + 1, true},
+      {"a dead process's name, ours", dead, me, false},
+      {"a dead process's name, another user's", dead, me + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("Lord/INFO.1", "old\r\n");
+    write("Lord/" + c.leftover, "left");
+    files.euid = c.user;
+    replace_file(files, paths.resolve("C:\\LORD\\INFO.1"), "INFO$$$$.1", "new\r\n");
+    EXPECT_EQ(read("Lord/INFO.1"), "new\r\n");
+    EXPECT_EQ(read("Lord/" + c.leftover), c.stays ? "left" : "");
+    fs::remove(root + "/Lord/" + c.leftover);
+  }
+}
+
 // A save killed midway leaves its temporary file; the next save on this
 // machine removes it once its process is gone, and leaves those of live
 // processes and of other machines alone.
