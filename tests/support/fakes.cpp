@@ -169,15 +169,6 @@ void FakeLink::dtr(int level) {
   sent_before_dtr = sent;
 }
 
-namespace {
-
-igm::FileSystem& real() { return igm::posix_file_system(); }
-
-// The failure a rule asked for.
-igm::Status injected(int neg_errno) { return igm::Status::system(-neg_errno); }
-
-}  // namespace
-
 FaultFs::FaultFs()
     : host(real().host_name()), pid(real().process_id()), euid(real().effective_uid()) {}
 
@@ -187,85 +178,31 @@ int FaultFs::check(const std::string& call, const std::string& path) {
 }
 
 igm::Result<int> FaultFs::open(const std::string& path, int flags, mode_t mode) {
-  if (int e = check("open", path)) return injected(e);
-  igm::Result<int> fd = real().open(path, flags, mode);
+  igm::Result<int> fd = through("open", path, [&] { return real().open(path, flags, mode); });
   if (fd) paths_[*fd] = path;
   return fd;
 }
+
+// The descriptor is closed whatever the rule says, as a failed close
+// still closes it.
 igm::Status FaultFs::close(int fd) {
   const std::string path = paths_[fd];
   paths_.erase(fd);
   igm::Status r = real().close(fd);
-  if (int e = check("close", path)) return injected(e);
+  if (int e = check("close", path)) return igm::Status::system(-e);
   return r;
 }
-igm::Result<size_t> FaultFs::read(int fd, void* buf, size_t n) {
-  if (int e = check("read", paths_[fd])) return injected(e);
-  return real().read(fd, buf, n);
-}
+
 igm::Result<size_t> FaultFs::write(int fd, const void* buf, size_t n) {
   const int e = check("write", paths_[fd]);
-  if (e < 0) return injected(e);
+  if (e < 0) return igm::Status::system(-e);
   return real().write(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n);
 }
-igm::Result<size_t> FaultFs::pread(int fd, void* buf, size_t n, off_t at) {
-  if (int e = check("pread", paths_[fd])) return injected(e);
-  return real().pread(fd, buf, n, at);
-}
+
 igm::Result<size_t> FaultFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
   const int e = check("pwrite", paths_[fd]);
-  if (e < 0) return injected(e);
+  if (e < 0) return igm::Status::system(-e);
   return real().pwrite(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n, at);
 }
-igm::Status FaultFs::fsync(int fd) {
-  if (int e = check("fsync", paths_[fd])) return injected(e);
-  return real().fsync(fd);
-}
-igm::Status FaultFs::fstat(int fd, struct stat* st) { return real().fstat(fd, st); }
-igm::Status FaultFs::stat(const std::string& path, struct stat* st) {
-  ++stats;
-  return real().stat(path, st);
-}
-igm::Status FaultFs::lstat(const std::string& path, struct stat* st) {
-  return real().lstat(path, st);
-}
-igm::Result<std::string> FaultFs::readlink(const std::string& path) {
-  return real().readlink(path);
-}
-igm::Status FaultFs::fchmod(int fd, mode_t mode) {
-  if (int e = check("fchmod", paths_[fd])) return injected(e);
-  return real().fchmod(fd, mode);
-}
-igm::Status FaultFs::fchown(int fd, uid_t uid, gid_t gid) {
-  if (int e = check("fchown", paths_[fd])) return injected(e);
-  return real().fchown(fd, uid, gid);
-}
-igm::Status FaultFs::ftruncate(int fd, off_t length) {
-  if (int e = check("ftruncate", paths_[fd])) return injected(e);
-  return real().ftruncate(fd, length);
-}
-igm::Status FaultFs::rename(const std::string& from, const std::string& to) {
-  if (int e = check("rename", to)) return injected(e);
-  return real().rename(from, to);
-}
-igm::Status FaultFs::unlink(const std::string& path) {
-  if (int e = check("unlink", path)) return injected(e);
-  return real().unlink(path);
-}
-igm::Status FaultFs::chdir(const std::string& path) {
-  if (int e = check("chdir", path)) return injected(e);
-  return real().chdir(path);
-}
-igm::Result<std::string> FaultFs::getcwd() { return real().getcwd(); }
-igm::Result<std::vector<std::string>> FaultFs::list(const std::string& dir) {
-  ++lists;
-  return real().list(dir);
-}
-igm::Status FaultFs::lock(int fd, bool exclusive) {
-  if (int e = check("lock", paths_[fd])) return injected(e);
-  return real().lock(fd, exclusive);
-}
-igm::Status FaultFs::unlock(int fd) { return real().unlock(fd); }
-bool FaultFs::process_alive(pid_t p) { return alive ? alive(p) : real().process_alive(p); }
 
 }  // namespace testing_support
