@@ -63,9 +63,7 @@ class PosixFileSystem final : public FileSystem {
     return std::string(buf, static_cast<size_t>(n));
   }
   Status fchmod(int fd, mode_t mode) override { return status_of(::fchmod(fd, mode)); }
-  Status fchown(int fd, uid_t uid, gid_t gid) override {
-    return status_of(::fchown(fd, uid, gid));
-  }
+  Status fchown(int fd, uid_t uid, gid_t gid) override { return status_of(::fchown(fd, uid, gid)); }
   Status ftruncate(int fd, off_t length) override {
     return status_of(restarted([&] { return ::ftruncate(fd, length); }));
   }
