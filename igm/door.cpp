@@ -486,8 +486,9 @@ void write_error_log(Door& door, const std::string& host_path, std::string_view 
       return;
     } catch (const RuntimeError& e) {
       if (!is_file_error(e.number()) || waits >= 6) {
-        const std::string where =
-            host_path.starts_with('/') ? host_path : door.fs().getcwd().value_or("") + "/" + host_path;
+        const std::string where = host_path.starts_with('/')
+                                      ? host_path
+                                      : door.fs().getcwd().value_or("") + "/" + host_path;
         door.system_log(std::string(message) + " (not in " + where + ": File access error #" +
                         decimal(e.number()) + ")");
         return;
