@@ -86,22 +86,25 @@ TEST_F(DosTree, OpenModes) {
   EXPECT_EQ(std::string(buf + 2, 4), "wxyz");
   r.close();
 
-  EXPECT_EQ(
-      error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\NO.TXT"), OpenMode::kInput); }),
-      kFileNotFound);
-  // Random access to a file that must be there: never made anew.
-  EXPECT_EQ(error_of([&] {
-              DosFile::open(files, paths.resolve("C:\\LORD\\GONE.DAT"), OpenMode::kExistingRandom);
-            }),
-            kFileNotFound);
+  struct Refused {
+    const char* name;
+    const char* dos_path;
+    OpenMode mode;
+    int number;
+  };
+  const Refused refused[] = {
+      {"missing file to read", "C:\\LORD\\NO.TXT", OpenMode::kInput, kFileNotFound},
+      // Random access to a file that must be there: never made anew.
+      {"missing record file", "C:\\LORD\\GONE.DAT", OpenMode::kExistingRandom, kFileNotFound},
+      {"a directory", "C:\\LORD\\SUBDIR", OpenMode::kInput, kPathFileAccessError},
+      {"below a file", "C:\\LORD\\PLAYER.DAT\\X", OpenMode::kOutput, kFileNotFound},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve(c.dos_path), c.mode); }),
+              c.number);
+  }
   EXPECT_FALSE(exists("Lord/GONE.DAT"));
-  EXPECT_EQ(
-      error_of([&] { DosFile::open(files, paths.resolve("C:\\LORD\\SUBDIR"), OpenMode::kInput); }),
-      kPathFileAccessError);
-  EXPECT_EQ(error_of([&] {
-              DosFile::open(files, paths.resolve("C:\\LORD\\PLAYER.DAT\\X"), OpenMode::kOutput);
-            }),
-            kFileNotFound);
 }
 
 TEST_F(DosTree, FailedWriteIsReportedByClose) {
