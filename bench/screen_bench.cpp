@@ -2,7 +2,9 @@
 // sends, beside a general-purpose terminal library parsing the same bytes
 // where it is installed. Prints MB/s for each and the ratio per stream.
 //
-//   screen_bench [megabytes] [rounds]
+//   screen_bench [megabytes] [rounds] [stream]
+//
+// With a stream's name (or the start of it), only that stream.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,9 +21,9 @@
 
 namespace {
 
-constexpr std::string_view kWords[] = {
-    "the",  "velvet", "moth",  "bar",   "drinks", "gold",    "gems",   "brawl", "priest",
-    "bank", "waiter", "table", "dance", "charm",  "trainer", "madman", "pills", "town"};
+constexpr std::string_view kWords[] = {"the",   "velvet", "moth",    "bar",    "drinks", "gold",
+                                       "gems",  "brawl",  "priest",  "bank",   "waiter", "table",
+                                       "dance", "charm",  "trainer", "madman", "pills",  "town"};
 
 // A fixed-seed generator, so that every run parses the same bytes.
 class Lcg {
@@ -154,7 +156,8 @@ std::string art_stream(std::size_t bytes) {
         if (pick < 7) s += ";4" + std::to_string(rng.below(8));
         s += 'm';
         const int run = 1 + static_cast<int>(rng.below(std::min(3, 80 - column)));
-        for (int k = 0; k < run; ++k) s += static_cast<char>(kGlyphs[rng.below(std::size(kGlyphs))]);
+        for (int k = 0; k < run; ++k)
+          s += static_cast<char>(kGlyphs[rng.below(std::size(kGlyphs))]);
         column += run;
       }
       s += "\x1b[0m\r\n";
@@ -199,7 +202,9 @@ int main(int argc, char** argv) {
   std::printf("each stream %.1f MB, fed in %zu-byte pieces, best of %d rounds\n", megabytes, kChunk,
               rounds);
   std::printf("%-18s %14s %14s %8s\n", "stream", "igm::Screen", "libvterm", "ratio");
+  const std::string_view only = argc > 3 ? argv[3] : "";
   for (const Stream& kind : kStreams) {
+    if (!std::string_view(kind.name).starts_with(only)) continue;
     const std::string stream = kind.make(static_cast<std::size_t>(megabytes * 1e6));
     igm::Screen screen;
     const double ours =
