@@ -52,6 +52,10 @@ void Screen::set_window(int left, int top, int right, int bottom) {
 }
 
 void Screen::clear_window() {
+  if (left_ == 1 && right_ == kColumns && top_ == 1) {
+    ++clears_;
+    clear_attr_ = attr_;
+  }
   for (int r = top_; r <= bottom_; ++r) {
     Cell* cell = &cells_[index(r, left_)];
     std::fill(cell, cell + (right_ - left_ + 1), Cell{' ', attr_});

@@ -116,6 +116,11 @@ class Screen {
   // Counts every change of a cell or of the cursor, so a backend can tell
   // cheaply whether there is anything to draw.
   uint64_t generation() const { return generation_; }
+  // Counts the clears of a window as wide as the screen from its top row,
+  // so that a backend may clear its display too, rather than blank each
+  // cell; and the attribute of the last one.
+  uint64_t clear_count() const { return clears_; }
+  uint8_t clear_attribute() const { return clear_attr_; }
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -149,6 +154,8 @@ class Screen {
   AnsiParser parser_;  // what is left of a sequence between writes
 
   uint64_t generation_ = 0;
+  uint64_t clears_ = 0;
+  uint8_t clear_attr_ = 7;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };
