@@ -83,6 +83,17 @@ std::string mixed_stream(std::size_t bytes) {
   return s;
 }
 
+// A word and a blank where the line has room for them; false when it
+// has not.
+bool add_word(std::string& s, Lcg& rng, int& column) {
+  const std::string_view word = kWords[rng.below(std::size(kWords))];
+  if (column + static_cast<int>(word.size()) + 1 > 79) return false;
+  s += word;
+  s += ' ';
+  column += static_cast<int>(word.size()) + 1;
+  return true;
+}
+
 // A display file as the sysop makes them: whole screens of lines, a few
 // colour changes in each, a clear between screens.
 std::string display_stream(std::size_t bytes) {
@@ -95,12 +106,7 @@ std::string display_stream(std::size_t bytes) {
       int column = 1;
       for (int part = 0; part < 3; ++part) {
         s += "\x1b[" + std::to_string(rng.below(2)) + ";3" + std::to_string(1 + rng.below(7)) + "m";
-        for (int w = 0; w < 4; ++w) {
-          const std::string_view word = kWords[rng.below(std::size(kWords))];
-          if (column + static_cast<int>(word.size()) + 1 > 79) break;
-          s += word;
-          s += ' ';
-          column += static_cast<int>(word.size()) + 1;
+        for (int w = 0; w < 4 && add_word(s, rng, column); ++w) {
         }
       }
       s += "\r\n";
@@ -117,12 +123,7 @@ std::string scrolling_stream(std::size_t bytes) {
   s.reserve(bytes + 256);
   while (s.size() < bytes) {
     int column = 1;
-    for (;;) {
-      const std::string_view word = kWords[rng.below(std::size(kWords))];
-      if (column + static_cast<int>(word.size()) + 1 > 79) break;
-      s += word;
-      s += ' ';
-      column += static_cast<int>(word.size()) + 1;
+    while (add_word(s, rng, column)) {
     }
     s += "\r\n";
   }
