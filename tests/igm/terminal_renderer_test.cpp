@@ -27,6 +27,8 @@ TEST(TerminalRenderer, DrawsWhatChangedInFewBytes) {
        "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;93;44mHi"},
       {"one cell", nothing, [](Screen& s) { s.put_text(3, 10, "Z", 0x84); },
        "\x1b[3;10H\x1b[0;31;40;5mZ"},
+      {"words", nothing, [](Screen& s) { s.put_text(2, 3, "Hello, world!", 0x0B); },
+       "\x1b[2;3H\x1b[0;96;40mHello, world!"},
       {"glyphs go out in UTF-8", nothing, [](Screen& s) { s.put_text(2, 1, "\xDB\xC4\x00", 0x0F); },
        "\x1b[2;1H\x1b[0;97;40m█─"},
       {"runs a few cells apart are joined", nothing,
@@ -85,10 +87,12 @@ TEST(TerminalRenderer, TheTerminalShowsTheGridAfterEveryFrame) {
       const int row = 1 + pick(Screen::kRows), column = 1 + pick(Screen::kColumns);
       const auto attr = static_cast<uint8_t>(pick(256));
       switch (pick(6)) {
-        case 0:  // a word
-          screen.put_text(row, column, std::string(1 + pick(8), static_cast<char>('a' + pick(26))),
-                          attr);
+        case 0: {  // a word
+          std::string word(1 + pick(8), ' ');
+          for (char& ch : word) ch = static_cast<char>('!' + pick(94));
+          screen.put_text(row, column, word, attr);
           break;
+        }
         case 1:  // any byte, box and block glyphs too
           screen.put_text(row, column, std::string(1, static_cast<char>(pick(256))), attr);
           break;
