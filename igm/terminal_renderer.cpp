@@ -68,10 +68,12 @@ constexpr std::array<Piece<16>, 256> kColours = [] {
 }();
 
 constexpr int kCells = Screen::kColumns * Screen::kRows;
-constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
+// Black behind the clear as well: a terminal whose own background is
+// light erases in the colour set, and the skipped blanks stay black.
+constexpr std::string_view kClear = "\x1b[0;37;40m\x1b[2J";
 
-// What a cell of the terminal is after kClear: a blank in the default
-// colours, black behind it as on the PC. Any blank on black looks the
+// What a cell of the terminal is after kClear: a blank in grey on
+// black, as on the PC. Any blank on black looks the
 // same, so the blanks of the grid's clear count as that when they are.
 Cell cleared_cell(const Screen& screen) {
   const uint8_t attr = screen.clear_attribute();

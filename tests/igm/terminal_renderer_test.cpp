@@ -24,7 +24,7 @@ TEST(TerminalRenderer, DrawsWhatChangedInFewBytes) {
       {"first draw clears and leaves out blanks on black",
        {},
        [](Screen& s) { s.echo("\x1b[1;33;44mHi"); },
-       "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;93;44mHi"},
+       "\x1b[0;37;40m\x1b[2J\x1b[1;1H\x1b[0;93;44mHi"},
       {"one cell", nothing, [](Screen& s) { s.put_text(3, 10, "Z", 0x84); },
        "\x1b[3;10H\x1b[0;31;40;5mZ"},
       {"words", nothing, [](Screen& s) { s.put_text(2, 3, "Hello, world!", 0x0B); },
@@ -51,7 +51,7 @@ TEST(TerminalRenderer, DrawsWhatChangedInFewBytes) {
        [](Screen& s) { s.put_text(4, 3, " ", 0x17); }, "\x1b[4;3H\x1b[0;37;44m "},
       {"after a clear of the grid only what is not blank",
        [](Screen& s) { s.echo("\x1b[5;5Hsome words here\x1b[10;1Hand more"); },
-       [](Screen& s) { s.echo("\x1b[2J\x1b[3;1Hnew"); }, "\x1b[0m\x1b[2J\x1b[3;1H\x1b[0;37;40mnew"},
+       [](Screen& s) { s.echo("\x1b[2J\x1b[3;1Hnew"); }, "\x1b[0;37;40m\x1b[2J\x1b[3;1H\x1b[0;37;40mnew"},
       {"the cursor after the cells", nothing,
        [](Screen& s) {
          s.put_text(1, 1, "x", 7);
