@@ -155,6 +155,11 @@ class Door {
   // signal came (SIGTERM, SIGINT, SIGQUIT: logged by name).
   void check_carrier();
 
+  // Gives the caller's terminal back as the door found it: its own
+  // colours, and the whole screen scrolling without origin mode when the
+  // probe set them. Once, before the line closes or is hung up.
+  void reset_caller_modes();
+
   // A local tone; never waits.
   void tone(int hertz, int ticks);
 
@@ -173,7 +178,6 @@ class Door {
   void open_link();
   void read_caller_terminal();
   void ansi_probe();
-  void reset_caller_modes();
   void write_player();
   void write_node_file();
   void run_save(const std::function<void()>& save, int& status);
@@ -197,6 +201,7 @@ class Door {
   size_t outgoing_sent_ = 0;  // how much of the queue's front the line has taken
   size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
+  bool caller_given_back_ = false;  // reset_caller_modes has been sent
   bool in_fatal_stop_ = false;
   bool stopping_ = false;  // a fatal stop is under way: it needs no second one
   std::function<void()> save_hook_;
