@@ -326,6 +326,57 @@ TEST(AnsiProbe, AsksTheWindowAndTheCharacterSet) {
   }
 }
 
+TEST(AnsiProbe, ASmallWindowIsToldOnceAndTheVisitGoesOn) {
+  struct Case {
+    const char* name;
+    std::string size_answer;
+    std::string told;  // "": nothing
+  };
+  const Case cases[] = {
+      {"forty_by_twenty", "\x1b[20;40R", "Your window shows 40 columns and 20 rows; "},
+      {"one_column_short", "\x1b[30;79R", "Your window shows 79 columns and 30 rows; "},
+      {"one_row_short", "\x1b[23;80R", "Your window shows 80 columns and 23 rows; "},
+      {"eighty_by_twenty_four", "\x1b[24;80R", ""},
+      {"large", "\x1b[60;200R", ""},
+      {"unknown", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.env["ZOZORI_CHARSET"] = "cp437";
+    h.link.incoming.key("\x1b[1;1R");
+    h.link.incoming.pause(1);
+    if (!c.size_answer.empty()) h.link.incoming.key(c.size_answer);
+    auto door = h.make_remote_door({.answers_probe = false});
+    int64_t slept = 0;
+    std::string sent;  // by the end of start-up
+    EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+      const int64_t before = h.clock.slept_ms;
+      door->start_up();
+      slept = h.clock.slept_ms - before;
+      sent = h.sent_now(*door);
+      h.forget_sent(*door);
+      print_codes(*door, "on we go", false);
+      EXPECT_EQ("on we go", h.sent_now(*door));
+      door->exit(1);
+    }));
+    const std::string notice =
+        c.told + "this game draws its screens on 80 columns and 24 rows, so make the window at "
+                 "least that big to see them whole.";
+    if (c.told.empty()) {
+      EXPECT_EQ(std::string::npos, sent.find("this game draws"));
+      EXPECT_GT(4000, slept - 2000) << "no time to read anything";
+    } else {
+      // In white on the cleared screen, and the colour back as it was.
+      EXPECT_NE(std::string::npos,
+                sent.find("\x1b[2J\x1b[H\x1b[1;37m" + notice + "\r\n\x1b[0;36m"))
+          << testing::PrintToString(sent.substr(sent.find("\x1b[2J")));
+      EXPECT_EQ(sent.find("this game draws"), sent.rfind("this game draws"));
+      EXPECT_LE(4000, slept - 2000) << "time to read it";
+    }
+  }
+}
+
 TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
   Harness h;
   h.env["ZOZORI_CHARSET"] = "utf-8";

@@ -238,6 +238,10 @@ TEST(SysopKeys, F4LowersDtrAndSaves) {
   });
   EXPECT_EQ(kExitNormal, status);
   EXPECT_EQ(std::vector<int>{0}, h.link.dtr_calls);
+  // A BBS that keeps the connection after the door's DTR finds the
+  // terminal as it was, and the resets go once.
+  EXPECT_NE(std::string::npos, h.link.sent_before_dtr.find("\x1b[0m\x1b[r\x1b[?6l"));
+  EXPECT_EQ(h.link.sent_before_dtr, h.link.sent);
   EXPECT_EQ(1, h.link.closes);
   EXPECT_EQ("65", node_file_line(h, 5));
 }
