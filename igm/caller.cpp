@@ -111,8 +111,7 @@ void take_answers(CallerTerminal& terminal, const std::vector<CursorReport>& ans
     const CursorReport after = answers[1];
     // One column for the character: UTF-8. Two (a glyph per byte), or
     // anything else, is a terminal that counts bytes.
-    terminal.charset =
-        after == CursorReport{1, 2} ? Charset::kUtf8 : Charset::kCodePage437;
+    terminal.charset = after == CursorReport{1, 2} ? Charset::kUtf8 : Charset::kCodePage437;
   }
 }
 

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -eu
-# libvterm is the caller's terminal in the end-to-end tests; man-db formats
-# the man pages for their test.
-need="cmake g++ make libgtest-dev libgmock-dev libvterm-dev pkg-config man-db $*"
+# libvterm and tmux are the caller's terminals in the end-to-end tests;
+# man-db formats the man pages for their test.
+need="cmake g++ make libgtest-dev libgmock-dev libvterm-dev tmux pkg-config man-db $*"
 missing=""
 for p in $need; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -39,10 +39,20 @@ TEST(CallerTerminal, SettingsFromTheEnvironment) {
       {"defaults_ask_the_terminal", {}, true, Charset::kCodePage437, true, true, ""},
       {"auto", {{"ZOZORI_CHARSET", "Auto"}}, true, Charset::kCodePage437, true, true, ""},
       {"utf8", {{"ZOZORI_CHARSET", "utf-8"}}, true, Charset::kUtf8, false, true, ""},
-      {"utf8_any_case_no_dash", {{"ZOZORI_CHARSET", "UTF8"}}, true, Charset::kUtf8, false, true,
+      {"utf8_any_case_no_dash",
+       {{"ZOZORI_CHARSET", "UTF8"}},
+       true,
+       Charset::kUtf8,
+       false,
+       true,
        ""},
-      {"cp437_with_blanks", {{"ZOZORI_CHARSET", " CP437 "}}, true, Charset::kCodePage437, false,
-       true, ""},
+      {"cp437_with_blanks",
+       {{"ZOZORI_CHARSET", " CP437 "}},
+       true,
+       Charset::kCodePage437,
+       false,
+       true,
+       ""},
       {"empty_is_the_default",
        {{"ZOZORI_CHARSET", ""}, {"ZOZORI_PROBE", ""}},
        true,
@@ -113,16 +123,41 @@ TEST(CallerTerminal, AnswersSayTheWindowAndTheCharacterSet) {
     int rows, columns;
   };
   const Case cases[] = {
-      {"utf8_moves_one_column", true, Charset::kCodePage437, {{50, 132}, {1, 2}}, Charset::kUtf8,
-       50, 132},
-      {"a_glyph_per_byte_is_cp437", true, Charset::kCodePage437, {{25, 80}, {1, 3}},
-       Charset::kCodePage437, 25, 80},
-      {"a_wide_glyph_is_not_utf8", true, Charset::kCodePage437, {{25, 80}, {1, 4}},
-       Charset::kCodePage437, 25, 80},
-      {"no_move_is_not_utf8", true, Charset::kCodePage437, {{25, 80}, {1, 1}},
-       Charset::kCodePage437, 25, 80},
-      {"only_the_size_answered", true, Charset::kCodePage437, {{20, 40}}, Charset::kCodePage437,
-       20, 40},
+      {"utf8_moves_one_column",
+       true,
+       Charset::kCodePage437,
+       {{50, 132}, {1, 2}},
+       Charset::kUtf8,
+       50,
+       132},
+      {"a_glyph_per_byte_is_cp437",
+       true,
+       Charset::kCodePage437,
+       {{25, 80}, {1, 3}},
+       Charset::kCodePage437,
+       25,
+       80},
+      {"a_wide_glyph_is_not_utf8",
+       true,
+       Charset::kCodePage437,
+       {{25, 80}, {1, 4}},
+       Charset::kCodePage437,
+       25,
+       80},
+      {"no_move_is_not_utf8",
+       true,
+       Charset::kCodePage437,
+       {{25, 80}, {1, 1}},
+       Charset::kCodePage437,
+       25,
+       80},
+      {"only_the_size_answered",
+       true,
+       Charset::kCodePage437,
+       {{20, 40}},
+       Charset::kCodePage437,
+       20,
+       40},
       {"silent", true, Charset::kCodePage437, {}, Charset::kCodePage437, 0, 0},
       {"settled_charset_stays", false, Charset::kUtf8, {{24, 80}, {1, 3}}, Charset::kUtf8, 24, 80},
   };
@@ -176,7 +211,8 @@ TEST(CallerBytes, Utf8ResetsNameTheBlackBackground) {
       {"direct_foreground_after_reset", "\x1b[0;38;2;40;0;0m", "\x1b[0;38;2;40;0;0;40m"},
       {"cursor_and_clear_untouched", "\x1b[2J\x1b[H\x1b[0K", "\x1b[2J\x1b[H\x1b[0K"},
       {"cut_short", "\x1b[0;3", "\x1b[0;3"},
-      {"each_of_several", "\x1b[0;31mA\x1b[1;40;32mB\x1b[0;36m", "\x1b[0;31;40mA\x1b[1;40;32mB\x1b[0;36;40m"},
+      {"each_of_several", "\x1b[0;31mA\x1b[1;40;32mB\x1b[0;36m",
+       "\x1b[0;31;40mA\x1b[1;40;32mB\x1b[0;36;40m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,17 +307,52 @@ TEST(AnsiProbe, AsksTheWindowAndTheCharacterSet) {
     std::string erase;  // "": nothing to erase
   };
   const Case cases[] = {
-      {"utf8_terminal", {}, "\x1b[50;132R\x1b[1;2R", true, true, Charset::kUtf8, 50, 132,
+      {"utf8_terminal",
+       {},
+       "\x1b[50;132R\x1b[1;2R",
+       true,
+       true,
+       Charset::kUtf8,
+       50,
+       132,
        "\x1b[1;1H "},
-      {"terminal_that_counts_bytes", {}, "\x1b[25;80R\x1b[1;3R", true, true,
-       Charset::kCodePage437, 25, 80, "\x1b[1;1H  "},
+      {"terminal_that_counts_bytes",
+       {},
+       "\x1b[25;80R\x1b[1;3R",
+       true,
+       true,
+       Charset::kCodePage437,
+       25,
+       80,
+       "\x1b[1;1H  "},
       {"silent_after_the_probe", {}, "", true, true, Charset::kCodePage437, 0, 0, "\x1b[1;1H  "},
-      {"answers_cut_and_mixed_with_keys", {}, "q\x1b[24;8", true, true, Charset::kUtf8, 24, 80,
+      {"answers_cut_and_mixed_with_keys",
+       {},
+       "q\x1b[24;8",
+       true,
+       true,
+       Charset::kUtf8,
+       24,
+       80,
        "\x1b[1;1H "},
-      {"sysop_forced_cp437", {{"ZOZORI_CHARSET", "cp437"}}, "\x1b[24;80R", true, false,
-       Charset::kCodePage437, 24, 80, ""},
-      {"sysop_forced_utf8", {{"ZOZORI_CHARSET", "utf-8"}}, "\x1b[24;80R", true, false,
-       Charset::kUtf8, 24, 80, ""},
+      {"sysop_forced_cp437",
+       {{"ZOZORI_CHARSET", "cp437"}},
+       "\x1b[24;80R",
+       true,
+       false,
+       Charset::kCodePage437,
+       24,
+       80,
+       ""},
+      {"sysop_forced_utf8",
+       {{"ZOZORI_CHARSET", "utf-8"}},
+       "\x1b[24;80R",
+       true,
+       false,
+       Charset::kUtf8,
+       24,
+       80,
+       ""},
       {"probe_off", {{"ZOZORI_PROBE", "off"}}, "", false, false, Charset::kCodePage437, 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -317,8 +388,10 @@ TEST(AnsiProbe, AsksTheWindowAndTheCharacterSet) {
     if (c.size_asked) {
       // Asked before the scrolling region is set, which would hold the
       // cursor above row 25; erased before the first screen.
-      const std::string asked = kSizeQuestion + std::string(c.charset_asked ? kCharsetQuestion : "");
-      EXPECT_TRUE(has(sent, asked + c.erase + kModes)) << testing::PrintToString(sent.substr(0, 80));
+      const std::string asked =
+          kSizeQuestion + std::string(c.charset_asked ? kCharsetQuestion : "");
+      EXPECT_TRUE(has(sent, asked + c.erase + kModes))
+          << testing::PrintToString(sent.substr(0, 80));
     }
     EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
     EXPECT_FALSE(h.install.exists("LORD/ZOZORI.ERR"));
@@ -361,15 +434,15 @@ TEST(AnsiProbe, ASmallWindowIsToldOnceAndTheVisitGoesOn) {
       door->exit(1);
     }));
     const std::string notice =
-        c.told + "this game draws its screens on 80 columns and 24 rows, so make the window at "
-                 "least that big to see them whole.";
+        c.told +
+        "this game draws its screens on 80 columns and 24 rows, so make the window at "
+        "least that big to see them whole.";
     if (c.told.empty()) {
       EXPECT_EQ(std::string::npos, sent.find("this game draws"));
       EXPECT_GT(4000, slept - 2000) << "no time to read anything";
     } else {
       // In white on the cleared screen, and the colour back as it was.
-      EXPECT_NE(std::string::npos,
-                sent.find("\x1b[2J\x1b[H\x1b[1;37m" + notice + "\r\n\x1b[0;36m"))
+      EXPECT_NE(std::string::npos, sent.find("\x1b[2J\x1b[H\x1b[1;37m" + notice + "\r\n\x1b[0;36m"))
           << testing::PrintToString(sent.substr(sent.find("\x1b[2J")));
       EXPECT_EQ(sent.find("this game draws"), sent.rfind("this game draws"));
       EXPECT_LE(4000, slept - 2000) << "time to read it";
@@ -394,7 +467,8 @@ TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
 
 TEST(CallerTerminal, UnknownSettingStopsTheStartUpWithItsReason) {
   for (const auto& [name, value, message] :
-       {std::tuple{"ZOZORI_CHARSET", "latin-1", "ZOZORI_CHARSET=latin-1 is not auto, cp437 or utf-8"},
+       {std::tuple{"ZOZORI_CHARSET", "latin-1",
+                   "ZOZORI_CHARSET=latin-1 is not auto, cp437 or utf-8"},
         std::tuple{"ZOZORI_PROBE", "maybe", "ZOZORI_PROBE=maybe is not on or off"}}) {
     SCOPED_TRACE(name);
     Harness h;
