@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "igm/environment.h"
+#include "igm/status.h"
 
 namespace igm {
 
@@ -31,9 +32,9 @@ struct CallerTerminal {
 };
 
 // ZOZORI_CHARSET ("auto", the default, "cp437" or "utf-8") and ZOZORI_PROBE
-// ("on", the default, or "off"), in any case. Returns false with a
-// sysop-readable reason for any other value.
-bool read_caller_terminal(const Environment& env, CallerTerminal& out, std::string& error);
+// ("on", the default, or "off"), in any case. Fails with a sysop-readable
+// reason for any other value.
+Result<CallerTerminal> read_caller_terminal(const Environment& env);
 
 // A terminal's answer to a cursor position request: ESC [ row ; column R.
 struct CursorReport {

@@ -9,6 +9,7 @@
 
 #include "igm/cp437.h"
 #include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/input.h"
 #include "igm/output.h"
 #include "tests/support/install.h"
@@ -79,9 +80,10 @@ TEST(CallerTerminal, SettingsFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CallerTerminal t;
-    std::string error;
-    EXPECT_EQ(c.ok, read_caller_terminal(Environment(c.env), t, error));
+    const Result<CallerTerminal> read = read_caller_terminal(Environment(c.env));
+    const CallerTerminal t = read.is_ok() ? *read : CallerTerminal{};
+    const std::string error = read.status().message();
+    EXPECT_EQ(c.ok, read.is_ok());
     EXPECT_EQ(c.error, error);
     if (c.ok) {
       EXPECT_EQ(c.charset, t.charset);
@@ -250,7 +252,7 @@ TEST(AnsiProbe, AsTheSysopSetItAndTheTerminalAnswers) {
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       EXPECT_EQ(c.ansi, door->settings.ansi);
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
     const std::string& sent = h.link.sent;
     EXPECT_EQ(c.probed, sent.starts_with(kProbe)) << sent.substr(0, 20);
@@ -286,7 +288,7 @@ TEST(AnsiProbe, AnAnswerCutInTwoLeavesNoKeysBehind) {
     door->start_up();
     EXPECT_TRUE(door->settings.ansi);
     EXPECT_EQ("z", hotkey_read(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -374,13 +376,13 @@ TEST(AnsiProbe, AsksTheWindowAndTheCharacterSet) {
     auto door = h.make_remote_door({.answers_probe = false});
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
-      EXPECT_EQ(c.charset, door->caller_terminal.charset);
-      EXPECT_EQ(c.rows, door->caller_terminal.rows);
-      EXPECT_EQ(c.columns, door->caller_terminal.columns);
+      EXPECT_EQ(c.charset, kit(*door).caller_terminal().charset);
+      EXPECT_EQ(c.rows, kit(*door).caller_terminal().rows);
+      EXPECT_EQ(c.columns, kit(*door).caller_terminal().columns);
       EXPECT_TRUE(door->settings.ansi);
       // What the caller typed after the answers is the game's.
       EXPECT_EQ("z", hotkey_read(*door));
-      door->exit(1);
+      door->exit(Save::kYes);
     }));
     const std::string& sent = h.link.sent;
     EXPECT_EQ(c.size_asked, has(sent, kSizeQuestion));
@@ -431,7 +433,7 @@ TEST(AnsiProbe, ASmallWindowIsToldOnceAndTheVisitGoesOn) {
       h.forget_sent(*door);
       print_codes(*door, "on we go", false);
       EXPECT_EQ("on we go", h.sent_now(*door));
-      door->exit(1);
+      door->exit(Save::kYes);
     }));
     const std::string notice =
         c.told +
@@ -461,7 +463,7 @@ TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
     print_codes(*door, "|5|" + std::string("▄█ ♥"_cp), false);
     EXPECT_EQ("\x1b[0;35;40m▄█ ♥\x1b[0;36;40m", h.sent_now(*door));
     EXPECT_EQ("\xDC\xDB \x03", door->screen.row_text(1));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
