@@ -205,7 +205,9 @@ TEST_F(TmuxVisit, FramesAreBoxCharactersOnBlackAltKeysDoNothingAndTheTerminalIsG
     }
   }
   caller.press({"Enter"});
-  ASSERT_TRUE(caller.until_shows("the small cabin and step inside."));
+  // The next screen's pause (the title's went with the clear).
+  ASSERT_TRUE(caller.until(
+      [&] { return caller.shows("the small cabin and step inside.") && caller.shows(kPause); }));
   caller.press({"Enter"});
   ASSERT_TRUE(caller.until([&] {
     return caller.shows(kMenuPrompt) && caller.cursor() == std::pair{15, 28};
@@ -233,7 +235,9 @@ TEST_F(TmuxVisit, FramesAreBoxCharactersOnBlackAltKeysDoNothingAndTheTerminalIsG
   EXPECT_EQ(2, caller.row_of("'s stats"));
   ASSERT_TRUE(caller.until_shows(kPause));
   caller.press({"Enter"});
-  ASSERT_TRUE(caller.until([&] { return caller.cursor() == std::pair{15, 28}; }));
+  ASSERT_TRUE(caller.until([&] {
+    return caller.shows(kMenuPrompt) && caller.cursor() == std::pair{15, 28};
+  }));
 
   caller.press({"r"});
   ASSERT_TRUE(caller.until_shows(kPause));
