@@ -1,5 +1,6 @@
 #include "vmoth/daily.h"
 
+#include <array>
 #include <cstdio>
 
 #include "igm/errors.h"
@@ -9,7 +10,7 @@
 namespace vmoth {
 namespace {
 
-constexpr int kNumberLines = 18;
+constexpr int kNumberLines = static_cast<int>(kDailyFields);
 constexpr int kRecordTail = 1 + kNumberLines;  // the date and the numbers
 
 // One line of the file as it stands: where it starts, its text, and
@@ -116,15 +117,6 @@ std::string read_whole(igm::Door& door) {
   return bytes;
 }
 
-int16_t* field(DailyRecord& d, int index) {
-  int16_t* const fields[kNumberLines] = {
-      &d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
-      &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
-      &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
-      &d.bank[3],        &d.bank[4],      &d.bank[5]};
-  return fields[index];
-}
-
 // A number as the save writes it: a blank or a minus sign before the
 // digits, one blank after.
 std::string saved_number(int16_t v) {
@@ -133,15 +125,31 @@ std::string saved_number(int16_t v) {
 
 std::string record_tail(igm::Door& door, DailyRecord& d) {
   std::string out = daily_date(door) + "\r\n";
-  for (int i = 0; i < kNumberLines; ++i) out += saved_number(*field(d, i)) + "\r\n";
+  for (int16_t* f : daily_fields(d)) out += saved_number(*f) + "\r\n";
   return out;
+}
+
+// The date and numbers of the record whose name line is `name`. A record
+// cut short (by the end of the file or by the next record's marker) reads
+// its missing lines as empty: a date that is not today's and zeros. It
+// never takes another record's lines as its own. Returns where the record
+// ends.
+size_t read_tail(const LineReader& in, const RawLine& name, std::string (&fields)[kRecordTail]) {
+  size_t at = name.next;
+  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
+    const RawLine l = in.line(at);
+    if (is_marker(l.text)) break;
+    fields[n] = igm::trim(l.text);
+    at = l.next;
+  }
+  return name.terminated ? at : name.next;
 }
 
 void new_day(Visit& visit) {
   DailyRecord& d = visit.daily;
   d.drinks_today = d.info_today = d.date_today = d.food_today = d.flirt_today = 0;
   d.bathroom_today = d.brawls_today = 0;
-  d.event_allowance = draw_event_allowance(visit.door);
+  d.event_allowance = draw_event_allowance(visit);
   d.events_today = d.divorce_today = d.trained_today = d.drugs_today = 0;
 }
 
@@ -174,7 +182,7 @@ void append_new_record(Visit& visit) {
                       igm::AppendLock::kHeldByCaller);
   });
   visit.daily = DailyRecord{};
-  visit.daily.event_allowance = draw_event_allowance(door);
+  visit.daily.event_allowance = draw_event_allowance(visit);
 }
 
 }  // namespace
@@ -186,8 +194,66 @@ std::string daily_date(igm::Door& door) {
   return buf;
 }
 
-int16_t draw_event_allowance(igm::Door& door) {
-  return static_cast<int16_t>(round_even(random_integer(door, 300, 700) / 100.0));
+std::vector<StoredDaily> stored_daily_records(std::string_view bytes) {
+  const LineReader in(bytes);
+  std::vector<StoredDaily> records;
+  RawLine name;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (!name_line(in, l, name)) {
+      at = l.next;
+      continue;
+    }
+    std::string fields[kRecordTail];
+    const size_t end = read_tail(in, name, fields);
+    StoredDaily r{igm::trim(name.text), fields[0], {}};
+    size_t n = 1;
+    for (int16_t* f : daily_fields(r.record)) *f = decimal_to_integer(fields[n++]);
+    records.push_back(std::move(r));
+    // A name line that reads as a marker may start the next record.
+    at = is_marker(name.text) ? name.start : end;
+  }
+  return records;
+}
+
+std::string without_daily_records(std::string_view bytes, std::string_view user, int& removed) {
+  const LineReader in(bytes);
+  const std::string_view all = in.bytes();
+  const std::string key = igm::trim(stored_name(std::string(user)));
+  std::string out;
+  size_t copied = 0;
+  removed = 0;
+  RawLine name;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (!name_line(in, l, name)) {
+      at = l.next;
+      continue;
+    }
+    if (!same_name(name.text, key)) {
+      at = after_other_name(name);
+      continue;
+    }
+    std::string fields[kRecordTail];
+    out.append(all.substr(copied, l.start - copied));
+    at = copied = read_tail(in, name, fields);
+    ++removed;
+  }
+  out.append(all.substr(copied));
+  // A DOS editor's end mark stays where it was.
+  out.append(bytes.substr(all.size()));
+  return out;
+}
+
+std::array<int16_t*, kDailyFields> daily_fields(DailyRecord& d) {
+  return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
+          &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
+          &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
+          &d.bank[3],        &d.bank[4],      &d.bank[5]};
+}
+
+int16_t draw_event_allowance(Visit& visit) {
+  return static_cast<int16_t>(round_even(visit.chance().draw(300, 700) / 100.0));
 }
 
 void load_daily_record(Visit& visit) {
@@ -218,19 +284,10 @@ void load_daily_record(Visit& visit) {
     return;
   }
 
-  // A record cut short (by the end of the file or by the next record's
-  // marker) reads its missing lines as empty: a date that is not today's
-  // and zeros. It never takes another record's lines as its own.
   std::string fields[kRecordTail];
-  size_t at = name.next;
-  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
-    const RawLine l = in.line(at);
-    if (is_marker(l.text)) break;
-    fields[n] = igm::trim(l.text);
-    at = l.next;
-  }
-  DailyRecord& d = visit.daily;
-  for (int n = 0; n < kNumberLines; ++n) *field(d, n) = decimal_to_integer(fields[n + 1]);
+  read_tail(in, name, fields);
+  size_t n = 1;
+  for (int16_t* f : daily_fields(visit.daily)) *f = decimal_to_integer(fields[n++]);
   if (fields[0] != daily_date(door)) new_day(visit);
 }
 

@@ -4,7 +4,10 @@
 // then the twelve day counters and the six bank balances, one number each.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "vmoth/visit.h"
 
@@ -26,7 +29,28 @@ void load_daily_record(Visit& visit);
 // memory; everything else in the file stays as it was, in place.
 void save_daily_record(Visit& visit);
 
+// A record as the file holds it, for the sysop's tools.
+struct StoredDaily {
+  std::string name;  // without the blanks around it
+  std::string date;  // of its last save
+  DailyRecord record;
+};
+
+// Every record in the file's bytes, in the file's order, each read as a
+// visit reads its own.
+std::vector<StoredDaily> stored_daily_records(std::string_view bytes);
+
+// The bytes without the records of the user `name` (matched as a visit
+// matches its own); everything else stays as it stands. `removed` gets
+// how many went.
+std::string without_daily_records(std::string_view bytes, std::string_view name, int& removed);
+
 // The day's allowance of special events: 3 to 7.
-int16_t draw_event_allowance(igm::Door& door);
+int16_t draw_event_allowance(Visit& visit);
+
+// The record's numbers in the file's order: the twelve day counters, then
+// the six bank balances.
+inline constexpr size_t kDailyFields = 18;
+std::array<int16_t*, kDailyFields> daily_fields(DailyRecord& d);
 
 }  // namespace vmoth
