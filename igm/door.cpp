@@ -403,6 +403,8 @@ void Door::ansi_probe() {
       return;
     }
     if (reply.find('\x1b') != std::string::npos) {
+      // A sysop who turned the probe off wants the terminal asked nothing
+      // more, though a node file without ANSI still needs this answer.
       if (caller_terminal_.probe) ask_caller_terminal(*this);
       send("\x1b[1;24r");
       send("\x1b[?6h");
