@@ -48,5 +48,7 @@ fuzz-build:
 fuzz: fuzz-build
 	sh scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# Every build directory (build-demo, build-install, build-release too) and
+# the demo's installation.
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-demo demo
+	rm -rf build build-* demo
