@@ -8,6 +8,9 @@ node=${NODE:-1}
 place=${DEMO_DIR:-$here/demo}
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The build is this script's own, not a part of a make that started it:
+# without make's nesting it prints no "Entering directory" lines.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
 # The configure step's output is kept for when it fails; the build shows
 # each file as it compiles, so a first build that takes a while is seen
