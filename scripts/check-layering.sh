@@ -1,8 +1,9 @@
 #!/bin/sh
 # The layers reach downwards only: the door kit (igm/) includes nothing but
 # its own headers and the system's; the game (vmoth/) the kit's and its
-# own; vmoth-setup (setup/) the kit's, its own and the game's version; the
-# tools the kit's and their own. The build's include paths hold the same
+# own; vmoth-setup (setup/), which reads the game's files through the
+# game's readers, the kit's, the game's and its own; the tools the kit's
+# and their own. The build's include paths hold the same
 # rule; this names the file and line at fault, and runs without a build.
 set -eu
 cd "$(dirname "$0")/.."
@@ -40,6 +41,6 @@ check() {
 
 check igm igm/
 check vmoth igm/ vmoth/
-check setup igm/ setup/ vmoth/version.h
+check setup igm/ setup/ vmoth/
 check tools igm/ tools/
 exit $status
