@@ -337,7 +337,7 @@ TEST(HotkeyRead, CallerKeysAsTodaysTerminalsSendThem) {
       {"csi_with_100_parameters", {{1, csi_with_100_parameters() + "z"}}, "z"},
       // Alt and a letter, a digit or a sign: at the main menu Alt+B was a
       // brawl.
-      {"alt_keys_do_nothing", {{1, "\x1b" "B\x1b" "1\x1b*z"}}, "z"},
+      {"alt_keys_do_nothing", {{1, "\033B\0331\x1b*z"}}, "z"},
       {"alt_key_split_across_packets", {{1, "\x1b"}, {1, "S"}, {1, "z"}}, "z"},
       {"escape_at_the_end_of_input", {{1, "\x1b"}, {5000, "S"}}, "S"},
       {"half_sequence_whose_rest_never_comes", {{1, "\x1b[1"}, {5000, "S"}}, "S"},
@@ -381,7 +381,7 @@ TEST(LineInput, CallerLinesAsTodaysTerminalsSendThem) {
       {"arrows_inside", {{1, "1\x1b[D\x1b[C\x1bOA2\r"}}, "12"},
       {"half_sequence_at_the_end", {{1, "12\x1b[\r"}}, "12"},
       {"escape_at_the_end", {{1, "12\x1b"}, {1, "\r"}}, "12"},
-      {"alt_keys_inside", {{1, "1\x1bs\x1b" "9"}, {1, "\x1b"}, {1, "Q2\r"}}, "12"},
+      {"alt_keys_inside", {{1, "1\x1bs\0339"}, {1, "\x1b"}, {1, "Q2\r"}}, "12"},
       {"csi_with_100_parameters", {{1, "a" + csi_with_100_parameters() + "b\r"}}, "ab"},
       {"utf8_character",
        {{1,

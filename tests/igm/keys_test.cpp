@@ -46,7 +46,7 @@ TEST(KeyDecoder, CallersBytesBecomeOneKeyPerPress) {
       {"csi_with_100_parameters",
        csi_with_parameters(100) + "q",
        {csi_with_parameters(100).substr(0, KeyDecoder::kMaxKeyBytes), "q"}},
-      {"alt_and_a_letter", "\x1bS\x1b" "1x", {"\x1bS", "\x1b" "1", "x"}},
+      {"alt_and_a_letter", "\x1bS\0331x", {"\x1bS", "\0331", "x"}},
       {"escape_escape", "\x1b\x1b[A", {"\x1b", "\x1b[A"}},
       {"half_sequence_ended_by_enter", "\x1b[1\r", {"\x1b[1", "\r"}},
       {"half_ss3_ended_by_enter", "\x1bO\r", {"\x1bO", "\r"}},
