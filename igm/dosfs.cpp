@@ -37,7 +37,7 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 [[noreturn]] void throw_errno(int neg_errno, const std::string& path) {
-  throw RuntimeError(dos_error_from_errno(neg_errno), path);
+  throw RuntimeError::system(dos_error_from_errno(neg_errno), -neg_errno, path);
 }
 
 // A lock that was not granted: held by another node, or refused.
@@ -336,7 +336,7 @@ DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mod
   const bool stated = fs.fstat(fd, &st) == 0;
   if (stated && S_ISDIR(st.st_mode)) {
     fs.close(fd);
-    throw RuntimeError(kPathFileAccessError, host_path);
+    throw RuntimeError::system(kPathFileAccessError, EISDIR, host_path);
   }
   DosFile f;
   f.chunk_size_ = kChunk;
