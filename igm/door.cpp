@@ -47,12 +47,12 @@ std::string parent_of(const std::string& path) {
 // the first directory on the way that is missing), or what is there.
 std::string why_no_file(FileSystem& fs, const std::string& host) {
   struct stat st {};
-  const int r = fs.stat(host, &st);
-  if (r == 0) return S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
-  std::string reason = std::strerror(-r);
-  if (r != -ENOENT) return reason;
+  const Status found = fs.stat(host, &st);
+  if (found) return S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
+  std::string reason = std::strerror(found.error_number());
+  if (found.error_number() != ENOENT) return reason;
   std::string missing;
-  for (std::string dir = parent_of(host); dir != "/" && dir != "." && fs.stat(dir, &st) != 0;
+  for (std::string dir = parent_of(host); dir != "/" && dir != "." && !fs.stat(dir, &st);
        dir = parent_of(dir)) {
     missing = dir;
   }
@@ -219,7 +219,7 @@ void Door::choose_console(bool early) {
 void Door::start_up() {
   install_hangup_handlers();
   stop_signals_.emplace();
-  start_directory_ = fs().getcwd();
+  start_directory_ = fs().getcwd().value_or("");
 
   colour = ColourState{};
   screen.set_attribute(7);
@@ -297,8 +297,7 @@ void Door::start_up() {
 
   with_retry(*this, [&] {
     const std::string dir = paths().resolve(settings.game_directory);
-    const int r = fs().chdir(dir);
-    if (r < 0) throw RuntimeError::system(dos_error_from_errno(r), -r, dir);
+    if (const Status changed = fs().chdir(dir); !changed) throw_file_error(changed, dir);
   });
   open_ = true;
   present();
@@ -362,7 +361,7 @@ std::string Door::node_file_source(int line) {
 std::string Door::absolute(std::string_view host_path) {
   if (host_path.starts_with('/')) return std::string(host_path);
   if (host_path.starts_with("./")) host_path.remove_prefix(2);
-  const std::string cwd = fs().getcwd();
+  const std::string cwd = fs().getcwd().value_or(".");
   return cwd + (cwd.ends_with('/') ? "" : "/") + std::string(host_path);
 }
 
@@ -553,7 +552,7 @@ void Door::exit(Save save, int status) {
   if (settings.configuration_read) {
     std::string lord = settings.lord_dir();
     if (lord.size() > 1 && (lord.back() == '\\' || lord.back() == '/')) lord.pop_back();
-    fs().chdir(paths().resolve(lord));
+    (void)fs().chdir(paths().resolve(lord));
   }
   if (link_open_ && !settings.local_mode) {
     reset_caller_modes();

@@ -80,7 +80,7 @@ bool may_pass(Door& door, const RuntimeError& e) {
     case ENOENT: {
       // A file may yet come; a directory is the sysop's to make.
       struct stat st {};
-      return door.fs().stat(parent_of(e.file()), &st) == 0 && S_ISDIR(st.st_mode);
+      return door.fs().stat(parent_of(e.file()), &st).is_ok() && S_ISDIR(st.st_mode);
     }
     default:
       return true;

@@ -1,5 +1,6 @@
 #include "vmoth/daily.h"
 
+#include <array>
 #include <cstdio>
 
 #include "igm/errors.h"
@@ -9,7 +10,7 @@
 namespace vmoth {
 namespace {
 
-constexpr int kNumberLines = 18;
+constexpr int kNumberLines = static_cast<int>(kDailyFields);
 constexpr int kRecordTail = 1 + kNumberLines;  // the date and the numbers
 
 // One line of the file as it stands: where it starts, its text, and
@@ -116,15 +117,6 @@ std::string read_whole(igm::Door& door) {
   return bytes;
 }
 
-int16_t* field(DailyRecord& d, int index) {
-  int16_t* const fields[kNumberLines] = {
-      &d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
-      &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
-      &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
-      &d.bank[3],        &d.bank[4],      &d.bank[5]};
-  return fields[index];
-}
-
 // A number as the save writes it: a blank or a minus sign before the
 // digits, one blank after.
 std::string saved_number(int16_t v) {
@@ -133,7 +125,7 @@ std::string saved_number(int16_t v) {
 
 std::string record_tail(igm::Door& door, DailyRecord& d) {
   std::string out = daily_date(door) + "\r\n";
-  for (int i = 0; i < kNumberLines; ++i) out += saved_number(*field(d, i)) + "\r\n";
+  for (int16_t* f : daily_fields(d)) out += saved_number(*f) + "\r\n";
   return out;
 }
 
@@ -157,7 +149,7 @@ void new_day(Visit& visit) {
   DailyRecord& d = visit.daily;
   d.drinks_today = d.info_today = d.date_today = d.food_today = d.flirt_today = 0;
   d.bathroom_today = d.brawls_today = 0;
-  d.event_allowance = draw_event_allowance(visit.door);
+  d.event_allowance = draw_event_allowance(visit);
   d.events_today = d.divorce_today = d.trained_today = d.drugs_today = 0;
 }
 
@@ -190,7 +182,7 @@ void append_new_record(Visit& visit) {
                       igm::AppendLock::kHeldByCaller);
   });
   visit.daily = DailyRecord{};
-  visit.daily.event_allowance = draw_event_allowance(door);
+  visit.daily.event_allowance = draw_event_allowance(visit);
 }
 
 }  // namespace
@@ -215,7 +207,8 @@ std::vector<StoredDaily> stored_daily_records(std::string_view bytes) {
     std::string fields[kRecordTail];
     const size_t end = read_tail(in, name, fields);
     StoredDaily r{igm::trim(name.text), fields[0], {}};
-    for (int n = 0; n < kNumberLines; ++n) *field(r.record, n) = decimal_to_integer(fields[n + 1]);
+    size_t n = 1;
+    for (int16_t* f : daily_fields(r.record)) *f = decimal_to_integer(fields[n++]);
     records.push_back(std::move(r));
     // A name line that reads as a marker may start the next record.
     at = is_marker(name.text) ? name.start : end;
@@ -252,8 +245,15 @@ std::string without_daily_records(std::string_view bytes, std::string_view user,
   return out;
 }
 
-int16_t draw_event_allowance(igm::Door& door) {
-  return static_cast<int16_t>(round_even(random_integer(door, 300, 700) / 100.0));
+std::array<int16_t*, kDailyFields> daily_fields(DailyRecord& d) {
+  return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
+          &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
+          &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
+          &d.bank[3],        &d.bank[4],      &d.bank[5]};
+}
+
+int16_t draw_event_allowance(Visit& visit) {
+  return static_cast<int16_t>(round_even(visit.chance().draw(300, 700) / 100.0));
 }
 
 void load_daily_record(Visit& visit) {
@@ -286,8 +286,8 @@ void load_daily_record(Visit& visit) {
 
   std::string fields[kRecordTail];
   read_tail(in, name, fields);
-  DailyRecord& d = visit.daily;
-  for (int n = 0; n < kNumberLines; ++n) *field(d, n) = decimal_to_integer(fields[n + 1]);
+  size_t n = 1;
+  for (int16_t* f : daily_fields(visit.daily)) *f = decimal_to_integer(fields[n++]);
   if (fields[0] != daily_date(door)) new_day(visit);
 }
 
