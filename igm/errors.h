@@ -38,7 +38,8 @@ class RuntimeError : public std::exception {
   int system_error() const { return system_error_; }
   // The system's error text, or the kit's words; "" when nothing is known.
   std::string reason() const {
-    return system_error_ > 0 ? std::string(std::strerror(system_error_)) : reason_;
+    if (system_error_ > 0) return std::strerror(system_error_);
+    return lock_held_ && reason_.empty() ? "held under another node's lock" : reason_;
   }
   const char* what() const noexcept override { return what_.c_str(); }
 
