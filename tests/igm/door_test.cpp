@@ -56,12 +56,19 @@ class DoorRun : public ::testing::Test {
     });
   }
 
-  // The one log line a fatal stop wrote in `dir` (relative to the root).
-  void expect_logged(const std::string& dir, const std::string& message) {
+  // The one log line a fatal stop wrote in `dir` (relative to the root):
+  // the established words, then nothing or what the stop knows of the
+  // file (its Linux path, or where a name came from).
+  void expect_logged(const std::string& dir, const std::string& words) {
     const std::string log = h.install.read(dir + "/ZOZORI.ERR");
     ASSERT_GE(log.size(), 19u) << "no log in " << dir;
     EXPECT_EQ(log.substr(0, 17), "12-21-2026-10:00:");
-    EXPECT_EQ(log.substr(19), message + "\r\n");
+    EXPECT_TRUE(is_words_then_detail(log.substr(19), words + "\r\n")) << log;
+  }
+  static bool is_words_then_detail(const std::string& line, const std::string& words_crlf) {
+    const std::string words = words_crlf.substr(0, words_crlf.size() - 2);
+    if (line == words_crlf) return true;
+    return line.starts_with(words + " /") || line.starts_with(words + " (");
   }
 
   void expect_nothing_saved() {
@@ -153,7 +160,11 @@ TEST_F(DoorRun, UnusableLocalScreenInARemoteRunIsLoggedOnceAndTheVisitGoesOn) {
 TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
   h.install.remove("LORD/INFO.1");
   ASSERT_EQ(start_and_exit(), igm::kExitFatal);
-  EXPECT_EQ(h.notices, std::vector<std::string>{"C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating..."});
+  ASSERT_EQ(h.notices.size(), 1u);
+  EXPECT_EQ(h.notices[0], "C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating... " + h.install.lord_dir +
+                              "/INFO.1: No such file or directory (LORD directory from " +
+                              h.install.game_dir + "/ZOZORI.DAT line 1; node 1 from the command "
+                              "line)");
 }
 
 // LORD's directory longer than 31 characters. Cut there, it would name
@@ -325,7 +336,7 @@ TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   h.fs.rule = [&](const std::string& call, const std::string& path) {
     if (call != "open" || path != target || tries >= 4) return 0;
     row25.push_back(door->screen.row_text(25));
-    return tries++ < 3 ? -EACCES : 0;
+    return tries++ < 3 ? -EBUSY : 0;
   };
   ASSERT_EQ(start_and_exit(), igm::kExitNormal);
   ASSERT_EQ(row25.size(), 4u);
@@ -345,7 +356,7 @@ TEST_F(DoorRun, HangUpWhileStartUpWaitsSavesNothing) {
   h.fs.rule = [&](const std::string& call, const std::string& path) {
     if (call != "open" || path != target || refusals >= 2) return 0;
     if (++refusals == 1) raise(SIGHUP);
-    return -EACCES;
+    return -EBUSY;
   };
   EXPECT_EQ(start_and_exit(), igm::kExitFatal);
   igm::reset_hangup_flag();
@@ -358,7 +369,7 @@ TEST_F(DoorRun, HangUpWhileStartUpWaitsSavesNothing) {
 TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   const std::string target = h.install.lord_dir + "/INFO.1";
   h.fs.rule = [&](const std::string& call, const std::string& path) {
-    return call == "open" && path == target ? -EACCES : 0;
+    return call == "open" && path == target ? -EBUSY : 0;
   };
   EXPECT_EQ(start_and_exit(), igm::kExitFatal);
   EXPECT_FALSE(started);
@@ -399,10 +410,11 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
   expect_logged("VMOTH", c.message);
   EXPECT_NE(h.console.all_frames().find(c.message), std::string::npos);
 
-  // Six waits of a second, then the stop's own second.
+  // Six waits of a second, then the stop's own second; a refusal that
+  // waiting cannot cure is not waited for.
   const std::vector<int> waits(h.clock.sleeps.begin() + static_cast<long>(sleeps_before),
                                h.clock.sleeps.end());
-  EXPECT_EQ(waits, std::vector<int>(7, 1000));
+  EXPECT_EQ(waits, std::vector<int>(c.error == EACCES ? 1 : 7, 1000));
 
   std::string saved = player_before;
   saved.replace(0, new_record.size(), reinterpret_cast<const char*>(new_record.data()),
@@ -469,7 +481,7 @@ TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
     h.fs.rule = [&](const std::string& call, const std::string& path) {
       if (call != "open" || path != players) return 0;
       ++opens;
-      return -EACCES;
+      return -EBUSY;
     };
     igm::with_retry(*door, [&] {
       igm::shared_open(*door, "C:\\LORD\\PLAYER.DAT", igm::OpenMode::kExistingRandom);
@@ -491,8 +503,8 @@ TEST_F(DoorRun, SavesAfterAStopWaitOutTheirOwnRefusals) {
   const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 99;
     h.fs.rule = [&](const std::string& call, const std::string& path) {
-      if (call == "open" && path == news) return -EACCES;
-      return call == "pwrite" && path == players && record_refusals++ < 2 ? -EACCES : 0;
+      if (call == "open" && path == news) return -EBUSY;
+      return call == "pwrite" && path == players && record_refusals++ < 2 ? -EBUSY : 0;
     };
     igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kAppend);
   });
@@ -511,7 +523,7 @@ TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
   const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 99;
     h.fs.rule = [&](const std::string& call, const std::string& path) {
-      return call == "pwrite" && path == target && refusals++ < 2 ? -EACCES : 0;
+      return call == "pwrite" && path == target && refusals++ < 2 ? -EBUSY : 0;
     };
   });
   EXPECT_EQ(status, igm::kExitNormal);
@@ -608,7 +620,9 @@ TEST_F(DoorRun, SaveHookFailingInsideAStopWithSavingStillSavesTheRecord) {
   const auto log = split_crlf(h.install.read("VMOTH/ZOZORI.ERR"));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].substr(19), "Carrier Lost!!, Terminating...");
-  EXPECT_EQ(log[1].substr(19), "File access error #53 (NOSUCH.DAT)");
+  EXPECT_EQ(log[1].substr(19), "File access error #53 (NOSUCH.DAT) " + h.install.game_dir +
+                                   "/NOSUCH.DAT: No such file or directory (game directory "
+                                   "\"C:\\VMOTH\" from the command line)");
   std::array<uint8_t, igm::kPlayerRecordSize> saved{};
   const std::string file = h.install.read("LORD/PLAYER.DAT");
   std::copy_n(file.begin(), saved.size(), saved.begin());
