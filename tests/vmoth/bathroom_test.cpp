@@ -330,7 +330,7 @@ TEST_F(Bathroom, AMissingWallIsWaitedForAndThenStopsTheRun) {
                                h.clock.sleeps.end());
   EXPECT_EQ(waits, std::vector<int>(7, 1000)) << "six waits, then the stop's own second";
   EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
-              HasSubstr("File access error #53 (VMOTHB.DAT)\r\n"));
+              HasSubstr("File access error #53 (VMOTHB.DAT) "));
   EXPECT_FALSE(h.install.exists("VMOTH/VMOTHB.DAT")) << "the game never creates the wall";
 }
 
@@ -357,7 +357,7 @@ TEST_F(Bathroom, AWallThatCannotBeWrittenStaysWhole) {
   };
   EXPECT_EQ(visit_bathroom("RAhi\rL"), igm::kExitFatal);
   EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
-              HasSubstr("File access error #75 (VMOTHB.DAT)\r\n"));
+              HasSubstr("File access error #75 (VMOTHB.DAT) "));
   EXPECT_EQ(h.install.read("VMOTH/VMOTHB.DAT"), wall_before);
   EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTHBT.1").empty());
 }
