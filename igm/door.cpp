@@ -37,12 +37,6 @@ std::vector<std::string> read_lines(DosFile& f, size_t count) {
   return lines;
 }
 
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Why the host path names no regular file: the system's error text (and
 // the first directory on the way that is missing), or what is there.
 std::string why_no_file(FileSystem& fs, const std::string& host) {
@@ -52,8 +46,8 @@ std::string why_no_file(FileSystem& fs, const std::string& host) {
   std::string reason = std::strerror(found.error_number());
   if (found.error_number() != ENOENT) return reason;
   std::string missing;
-  for (std::string dir = parent_of(host); dir != "/" && dir != "." && !fs.stat(dir, &st);
-       dir = parent_of(dir)) {
+  for (std::string dir = parent_dir(host); dir != "/" && dir != "." && !fs.stat(dir, &st);
+       dir = parent_dir(dir)) {
     missing = dir;
   }
   if (!missing.empty()) reason += " (no directory " + missing + ")";

@@ -59,12 +59,6 @@ constexpr std::string_view kNotify = "Program ERROR, please notify the SysOp ...
              Save::kNo);
 }
 
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool may_pass(Door& door, const RuntimeError& e) {
@@ -80,7 +74,7 @@ bool may_pass(Door& door, const RuntimeError& e) {
     case ENOENT: {
       // A file may yet come; a directory is the sysop's to make.
       struct stat st {};
-      return door.fs().stat(parent_of(e.file()), &st).is_ok() && S_ISDIR(st.st_mode);
+      return door.fs().stat(parent_dir(e.file()), &st).is_ok() && S_ISDIR(st.st_mode);
     }
     default:
       return true;

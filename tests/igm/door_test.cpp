@@ -167,6 +167,25 @@ TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
                               "line)");
 }
 
+// When no log takes that line either, the sysop is told once, with where
+// the line could not go and where it went instead.
+TEST_F(DoorRun, UnloggedFailureBeforeTheNodeFileIsToldOnceWithWhereItWent) {
+  h.install.remove("LORD/INFO.1");
+  const std::string log = h.install.lord_dir + "/ZOZORI.ERR";
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    return call == "open" && path.ends_with("ZOZORI.ERR") ? -EROFS : 0;
+  };
+  ASSERT_EQ(start_and_exit(), igm::kExitFatal);
+  ASSERT_EQ(h.notices.size(), 1u);
+  EXPECT_TRUE(h.notices[0].starts_with("C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating... "));
+  EXPECT_TRUE(h.notices[0].ends_with(" (not in " + log +
+                                     ": File access error #75, Read-only file system) (also in "
+                                     "the system log: journalctl -t vmoth)"))
+      << h.notices[0];
+  ASSERT_EQ(h.system_log.size(), 1u);
+  EXPECT_TRUE(h.notices[0].starts_with(h.system_log[0]));
+}
+
 // LORD's directory longer than 31 characters. Cut there, it would name
 // another installation, whose files the door would then use silently.
 TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
