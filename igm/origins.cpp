@@ -19,9 +19,8 @@ std::string NameOrigins::of(std::string_view path) const {
   const std::string* best = nullptr;
   size_t best_size = 0;
   for (const auto& [dir, origin] : dirs_) {
-    const bool inside =
-        path.starts_with(dir) && (path.size() == dir.size() || path[dir.size()] == '/' ||
-                                  dir == "/");
+    const bool inside = path.starts_with(dir) &&
+                        (path.size() == dir.size() || path[dir.size()] == '/' || dir == "/");
     if (inside && (best == nullptr || dir.size() >= best_size)) {
       best = &origin;
       best_size = dir.size();
@@ -35,10 +34,18 @@ std::string quoted(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7f) {
           char hex[5];

@@ -163,7 +163,8 @@ TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
   ASSERT_EQ(h.notices.size(), 1u);
   EXPECT_EQ(h.notices[0], "C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating... " + h.install.lord_dir +
                               "/INFO.1: No such file or directory (LORD directory from " +
-                              h.install.game_dir + "/ZOZORI.DAT line 1; node 1 from the command "
+                              h.install.game_dir +
+                              "/ZOZORI.DAT line 1; node 1 from the command "
                               "line)");
 }
 
@@ -752,11 +753,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "such file or directory (no directory {root}/LROD) (LORD directory from "
                      "{root}/VMOTH/ZOZORI.DAT line 1)",
                      false},
-        StartFailure{"no_node_file", "/CPC:\\VMOTH /N7", nullptr,
-                     "C:\\LORD\\INFO.7 NOT FOUND!!!, Terminating... {root}/LORD/INFO.7: No such "
-                     "file or directory (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1; node 7 "
-                     "from the command line)",
-                     false},
+        StartFailure{
+            "no_node_file", "/CPC:\\VMOTH /N7", nullptr,
+            "C:\\LORD\\INFO.7 NOT FOUND!!!, Terminating... {root}/LORD/INFO.7: No such "
+            "file or directory (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1; node 7 "
+            "from the command line)",
+            false},
         StartFailure{"no_node_port_file", "/CPC:\\VMOTH /N1",
                      [](const Install& i) { i.remove("LORD/NODE1.DAT"); },
                      "C:\\LORD\\NODE1.DAT NOT FOUND!!!, Terminating... {root}/LORD/NODE1.DAT: No "
@@ -798,15 +800,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "Program error #62, Terminating... {root}/LORD/INFO.1: ends after line 13, "
                      "the door reads 14 lines (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1)",
                      true},
-        StartFailure{"short_config", "/CPC:\\VMOTH /N1",
-                     [](const Install& i) {
-                       i.write("VMOTH/ZOZORI.DAT",
-                               crlf_lines({"C:\\LORD\\", "C:\\LORD\\", "Town"}));
-                     },
-                     "Program error #62, Terminating... {root}/VMOTH/ZOZORI.DAT: ends after line "
-                     "3, the door reads 6 lines (game directory \"C:\\VMOTH\" from the command "
-                     "line)",
-                     true},
+        StartFailure{
+            "short_config", "/CPC:\\VMOTH /N1",
+            [](const Install& i) {
+              i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\", "Town"}));
+            },
+            "Program error #62, Terminating... {root}/VMOTH/ZOZORI.DAT: ends after line "
+            "3, the door reads 6 lines (game directory \"C:\\VMOTH\" from the command "
+            "line)",
+            true},
         StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr,
                      "No /N<node> after the game directory on CommandLine!!!, Terminating... "
                      "command line received: \"/CPC:\\VMOTH\"",
