@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -192,7 +193,11 @@ std::string error_log_line(const LocalTime& t, std::string_view message) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d-%02d:%02d:%02d", t.month, t.day, t.year,
                 t.hour, t.minute, t.second);
-  return std::string(stamp) + std::string(message) + "\r\n";
+  // One stop, one line: a line end that came in with a name from outside
+  // would make the rest look like a line of its own.
+  std::string text(message);
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return std::string(stamp) + text + "\r\n";
 }
 
 }  // namespace igm

@@ -502,6 +502,9 @@ TEST(ErrorLogLine, DateThenTimeThenTheMessage) {
        "File access error #70",
        "01-02-2026-03:04:05File access error #70\r\n"},
       {{2000, 10, 31, 0, 0, 0, 0}, "", "10-31-2000-00:00:00\r\n"},
+      {{2000, 10, 31, 0, 0, 0, 0},
+       "cannot open /dev/tty\r\nS0",
+       "10-31-2000-00:00:00cannot open /dev/tty  S0\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(igm::error_log_line(c.t, c.message), c.line);
 }
