@@ -206,7 +206,7 @@ class Door {
   std::string outgoing_;  // queued for the caller, already in its character set
   size_t outgoing_sent_ = 0;  // how much of the queue's front the line has taken
   size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
-  bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
+  bool caller_modes_set_ = false;   // the probe set a scrolling region and origin mode
   Phase phase_ = Phase::kRunning;
   std::function<void()> save_hook_;
   bool open_ = false;  // start-up has finished: a stop then saves what it can

@@ -196,7 +196,8 @@ std::string error_log_line(const LocalTime& t, std::string_view message) {
   // One stop, one line: a line end that came in with a name from outside
   // would make the rest look like a line of its own.
   std::string text(message);
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return std::string(stamp) + text + "\r\n";
 }
 
