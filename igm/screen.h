@@ -110,6 +110,7 @@ class Screen {
   // cell; and the attribute of the last one.
   uint64_t clear_count() const { return clears_; }
   uint8_t clear_attribute() const { return clear_attr_; }
+  int clear_bottom() const { return clear_bottom_; }  // the last such clear's bottom row
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -197,6 +198,7 @@ class Screen {
   uint64_t generation_ = 0;
   uint64_t clears_ = 0;
   uint8_t clear_attr_ = 7;
+  int clear_bottom_ = kRows;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };
