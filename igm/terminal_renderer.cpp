@@ -187,6 +187,39 @@ char* put_cell(char* out, Cell cell, int& attr) {
   return put(out, kGlyphs[cell.ch]);
 }
 
+// Cells one after another. Eight at a time where all eight are printable
+// ASCII in one colour, each glyph its own byte: the words of a screen,
+// most of what is drawn.
+char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
+  // A copy, which the stores to `out` cannot change: the compiler keeps it
+  // in a register.
+  int attr = terminal_attr;
+#if defined(__SSE2__)
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i below_printable = _mm_set1_epi16(0x1F), above_printable = _mm_set1_epi16(0x7F);
+  for (; n >= 8; cell += 8, n -= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell));
+    const __m128i ch = _mm_and_si128(v, low_bytes);
+    const __m128i ok = _mm_and_si128(
+        _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), _mm_set1_epi16(cell[0].attr)),
+        _mm_and_si128(_mm_cmpgt_epi16(ch, below_printable), _mm_cmplt_epi16(ch, above_printable)));
+    if (_mm_movemask_epi8(ok) == 0xFFFF) {
+      if (cell[0].attr != attr) {
+        out = put(out, kColours[cell[0].attr]);
+        attr = cell[0].attr;
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(ch, ch));
+      out += 8;
+    } else {
+      for (int k = 0; k < 8; ++k) out = put_cell(out, cell[k], attr);
+    }
+  }
+#endif
+  for (int k = 0; k < n; ++k) out = put_cell(out, cell[k], attr);
+  terminal_attr = attr;
+  return out;
+}
+
 // Unchanged cells between two runs that are drawn again rather than moved
 // over: a move takes six to eight bytes.
 constexpr int kJoinedGap = 4;
@@ -263,7 +296,9 @@ char* TerminalRenderer::clear_if_shorter(const Screen& screen, char* out) {
     out = put(out, kEraseToCursor);
   }
   attr_ = -1;
-  std::fill_n(shown_.begin(), bottom * Screen::kColumns, blank_row[0]);
+  for (int r = 0; r < bottom; ++r) {
+    std::memcpy(&shown_[static_cast<std::size_t>(r * Screen::kColumns)], blank_row.data(), kRowBytes);
+  }
   return out;
 }
 
@@ -279,13 +314,14 @@ char* TerminalRenderer::draw_row(char* out, int r, const Cell* now, const Cell* 
     out = put_move(out, r, c + 1);
     for (;;) {
       const int end = changed.next(c, false);
-      for (; c < end; ++c) out = put_cell(out, now[c], attr);
       const int next = changed.next(end, true);
       if (next == Screen::kColumns || next - end > kJoinedGap) {
+        out = put_cells(out, now + c, end - c, attr);
         c = next;
         break;
       }
-      for (; c < next; ++c) out = put_cell(out, now[c], attr);
+      out = put_cells(out, now + c, next - c, attr);
+      c = next;
     }
   }
   attr_ = attr;
