@@ -61,7 +61,8 @@ class ScreenInterpreter {
     // taken one by one.
     bool inverse = q.count > 4;
     for (int k = 0; k < 4; ++k) {
-      const int v = std::min(k < q.count ? q.values[static_cast<std::size_t>(k)] : kSgrNoEffect, kSgrNoEffect);
+      const int v = std::min(k < q.count ? q.values[static_cast<std::size_t>(k)] : kSgrNoEffect,
+                             kSgrNoEffect);
       inverse |= v == 7;
       const SgrEffect e = kSgr[static_cast<std::size_t>(v)];
       attr = static_cast<uint8_t>((attr & e.keep) | e.set);

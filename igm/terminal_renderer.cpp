@@ -136,9 +136,10 @@ RowMask changed_cells(const Cell* now, const Cell* shown) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + c));
     const __m128i d = _mm_xor_si128(a, b);
     // Clear where both are blanks (' ' or NUL) on the same background.
-    const __m128i unlike_blanks = _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), blank_bits),
-                                               _mm_and_si128(d, background));
-    const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(d, zero), _mm_cmpeq_epi16(unlike_blanks, zero));
+    const __m128i unlike_blanks =
+        _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), blank_bits), _mm_and_si128(d, background));
+    const __m128i same =
+        _mm_or_si128(_mm_cmpeq_epi16(d, zero), _mm_cmpeq_epi16(unlike_blanks, zero));
     const auto bits = static_cast<unsigned>(~_mm_movemask_epi8(_mm_packs_epi16(same, zero)) & 0xFF);
     mask.bits[c >> 6] |= uint64_t{bits} << (c & 63);
   }
@@ -161,7 +162,8 @@ unsigned differ_four(uint64_t now, uint64_t shown) {
   const auto nonzero = [](uint64_t v) { return (((v & kLow) + kLow) | v) & kTop; };
   const uint64_t d = now ^ shown;
   // Clear where both are blanks (' ' or NUL) on the same background.
-  const uint64_t unlike_blanks = ((now | shown) & 0x00DF00DF00DF00DFULL) | (d & 0xF000F000F000F000ULL);
+  const uint64_t unlike_blanks =
+      ((now | shown) & 0x00DF00DF00DF00DFULL) | (d & 0xF000F000F000F000ULL);
   const uint64_t m = (nonzero(d) & nonzero(unlike_blanks)) >> 15;
   // The four bits, at 0, 16, 32 and 48, brought together at 48.
   return static_cast<unsigned>((m * 0x0001000200040008ULL) >> 48) & 0xF;
@@ -297,7 +299,8 @@ char* TerminalRenderer::clear_if_shorter(const Screen& screen, char* out) {
   }
   attr_ = -1;
   for (int r = 0; r < bottom; ++r) {
-    std::memcpy(&shown_[static_cast<std::size_t>(r * Screen::kColumns)], blank_row.data(), kRowBytes);
+    std::memcpy(&shown_[static_cast<std::size_t>(r * Screen::kColumns)], blank_row.data(),
+                kRowBytes);
   }
   return out;
 }
