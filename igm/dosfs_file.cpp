@@ -72,7 +72,7 @@ DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mod
   const bool stated = fs.fstat(fd, &st).is_ok();
   if (stated && S_ISDIR(st.st_mode)) {
     (void)fs.close(fd);
-    throw RuntimeError(kPathFileAccessError, host_path);
+    throw RuntimeError::system(kPathFileAccessError, EISDIR, host_path);
   }
   DosFile f;
   f.chunk_size_ = kChunk;
