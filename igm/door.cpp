@@ -298,13 +298,19 @@ void Door::read_node_port_file() {
   });
 }
 
-void Door::read_player() {
+void Door::read_player() { player = decode_player(record_bytes(OpenMode::kExistingRandom)); }
+
+// Read only: a file that can no longer be written still tells what it holds.
+std::array<uint8_t, kPlayerRecordSize> Door::stored_record() {
+  return record_bytes(OpenMode::kBinary);
+}
+
+std::array<uint8_t, kPlayerRecordSize> Door::record_bytes(OpenMode mode) {
+  std::array<uint8_t, kPlayerRecordSize> bytes{};
   with_retry(*this, [&] {
     // Record numbers start at 1; there is no record 0 to read.
     if (settings.record_number < 1) throw RuntimeError(63);
-    DosFile f =
-        shared_open(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
-    std::array<uint8_t, kPlayerRecordSize> bytes{};
+    DosFile f = shared_open(*this, trim_right(settings.player_file_path), mode);
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
     // of an empty key is an illegal function call.
@@ -312,8 +318,8 @@ void Door::read_player() {
     f.read_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
               bytes.size());
     f.close();
-    player = decode_player(bytes);
   });
+  return bytes;
 }
 
 void Door::write_player() {
@@ -403,12 +409,14 @@ void Door::ansi_probe() {
   }
 }
 
-void Door::run_save(const std::function<void()>& save, int& status) {
+bool Door::run_save(const std::function<void()>& save, int& status) {
   in_save_ = true;
   retry_count = 0;  // each save gets its own waits, after a stop too
+  bool done = false;
   try {
     try {
       save();
+      done = true;
     } catch (const RuntimeError& e) {
       fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", 0);
     } catch (const std::exception&) {
@@ -418,6 +426,7 @@ void Door::run_save(const std::function<void()>& save, int& status) {
     status = kExitFatal;
   }
   in_save_ = false;
+  return done;
 }
 
 bool Door::stopped_on(std::string_view host_path) const {
@@ -437,9 +446,9 @@ void Door::exit(int save, int status) {
   // stopped the run is not tried again.
   if (save == 1 && first && record_trusted_) {
     if (save_hook_) run_save(save_hook_, status);
-    if (!stopped_on(paths().resolve(settings.player_file_path))) {
-      run_save([this] { write_player(); }, status);
-    }
+    const bool written = !stopped_on(paths().resolve(settings.player_file_path)) &&
+                         run_save([this] { write_player(); }, status);
+    if (record_saved_hook_) run_save([&] { record_saved_hook_(written); }, status);
     if (!stopped_on(paths().resolve(settings.node_file_path))) {
       run_save([this] { write_node_file(); }, status);
     }

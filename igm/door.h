@@ -99,6 +99,16 @@ class Door {
   // hook must stay valid until the door has ended.
   void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
   bool has_save_hook() const { return static_cast<bool>(save_hook_); }
+  // Runs once the player record's save is over, told whether it was
+  // written whole: what the game wrote before it may have to be taken back.
+  // Its stop is logged as the save hook's is.
+  void set_record_saved_hook(std::function<void(bool written)> hook) {
+    record_saved_hook_ = std::move(hook);
+  }
+
+  // The player's record as PLAYER.DAT holds it now, its bytes as they
+  // stand (waits out refusals; the file is never made anew).
+  std::array<uint8_t, kPlayerRecordSize> stored_record();
 
   // True once start-up has finished: a stop then saves what it can.
   bool is_open() const { return open_; }
@@ -170,13 +180,15 @@ class Door {
   void read_node_file();
   void read_node_port_file();
   void read_player();
+  std::array<uint8_t, kPlayerRecordSize> record_bytes(OpenMode mode);
   void open_link();
   void read_caller_terminal();
   void ansi_probe();
   void reset_caller_modes();
   void write_player();
   void write_node_file();
-  void run_save(const std::function<void()>& save, int& status);
+  // True when `save` ran to its end.
+  bool run_save(const std::function<void()>& save, int& status);
   void choose_console(bool early);
   void send_queued();
 
@@ -200,6 +212,7 @@ class Door {
   bool in_fatal_stop_ = false;
   bool stopping_ = false;  // a fatal stop is under way: it needs no second one
   std::function<void()> save_hook_;
+  std::function<void(bool)> record_saved_hook_;
   bool in_save_ = false;
   bool open_ = false;
   std::string start_directory_;

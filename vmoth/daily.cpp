@@ -1,6 +1,7 @@
 #include "vmoth/daily.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "igm/errors.h"
 #include "igm/text.h"
@@ -9,7 +10,7 @@
 namespace vmoth {
 namespace {
 
-constexpr int kNumberLines = 18;
+constexpr int kNumberLines = kDayNumbers;
 constexpr int kRecordTail = 1 + kNumberLines;  // the date and the numbers
 
 // One line of the file as it stands: where it starts, its text, and
@@ -116,14 +117,7 @@ std::string read_whole(igm::Door& door) {
   return bytes;
 }
 
-int16_t* field(DailyRecord& d, int index) {
-  int16_t* const fields[kNumberLines] = {
-      &d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
-      &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
-      &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
-      &d.bank[3],        &d.bank[4],      &d.bank[5]};
-  return fields[index];
-}
+int16_t* field(DailyRecord& d, int index) { return &day_number(d, index); }
 
 // A number as the save writes it: a blank or a minus sign before the
 // digits, one blank after.
@@ -131,8 +125,9 @@ std::string saved_number(int16_t v) {
   return (v < 0 ? igm::decimal(v) : " " + igm::decimal(v)) + " ";
 }
 
-std::string record_tail(igm::Door& door, DailyRecord& d) {
-  std::string out = daily_date(door) + "\r\n";
+std::string record_tail(const StoredDay& day) {
+  DailyRecord d = day.numbers;
+  std::string out = day.date + "\r\n";
   for (int i = 0; i < kNumberLines; ++i) out += saved_number(*field(d, i)) + "\r\n";
   return out;
 }
@@ -177,7 +172,52 @@ void append_new_record(Visit& visit) {
   visit.daily.event_allowance = draw_event_allowance(door);
 }
 
+// The record of the player keyed `key` in the file's bytes, if it has one.
+// A record cut short (by the end of the file or by the next record's
+// marker) reads its missing lines as empty: a date that is not today's
+// and zeros. It never takes another record's lines as its own.
+std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) {
+  const LineReader in(bytes);
+  RawLine name;
+  bool found = false;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (name_line(in, l, name)) {
+      if (same_name(name.text, key)) {
+        found = true;
+        break;
+      }
+      at = after_other_name(name);
+    } else {
+      at = l.next;
+    }
+  }
+  if (!found) return std::nullopt;
+
+  std::string fields[kRecordTail];
+  size_t at = name.next;
+  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
+    const RawLine l = in.line(at);
+    if (is_marker(l.text)) break;
+    fields[n] = igm::trim(l.text);
+    at = l.next;
+  }
+  StoredDay day;
+  day.date = fields[0];
+  for (int n = 0; n < kNumberLines; ++n) *field(day.numbers, n) = decimal_to_integer(fields[n + 1]);
+  return day;
+}
+
 }  // namespace
+
+int16_t& day_number(DailyRecord& d, int index) {
+  int16_t* const fields[kDayNumbers] = {
+      &d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
+      &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
+      &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
+      &d.bank[3],        &d.bank[4],      &d.bank[5]};
+  return *fields[index];
+}
 
 std::string daily_date(igm::Door& door) {
   const igm::LocalTime t = door.clock().now();
@@ -195,48 +235,27 @@ void load_daily_record(Visit& visit) {
   if (!igm::file_exists(door, kDailyFile)) {
     igm::with_retry(door, [&] { igm::FileLock create(door.fs(), host_path(door, kDailyFile)); });
   }
-  const std::string bytes = read_whole(door);
-  const LineReader in(bytes);
-  const std::string key = player_key(visit);
-
-  RawLine name;
-  bool found = false;
-  for (size_t at = 0; !in.at_end(at);) {
-    const RawLine l = in.line(at);
-    if (name_line(in, l, name)) {
-      if (same_name(name.text, key)) {
-        found = true;
-        break;
-      }
-      at = after_other_name(name);
-    } else {
-      at = l.next;
-    }
-  }
-  if (!found) {
+  std::optional<StoredDay> day = read_day(read_whole(door), player_key(visit));
+  if (!day) {
     append_new_record(visit);
     return;
   }
+  visit.daily = day->numbers;
+  if (day->date != daily_date(door)) new_day(visit);
+}
 
-  // A record cut short (by the end of the file or by the next record's
-  // marker) reads its missing lines as empty: a date that is not today's
-  // and zeros. It never takes another record's lines as its own.
-  std::string fields[kRecordTail];
-  size_t at = name.next;
-  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
-    const RawLine l = in.line(at);
-    if (is_marker(l.text)) break;
-    fields[n] = igm::trim(l.text);
-    at = l.next;
-  }
-  DailyRecord& d = visit.daily;
-  for (int n = 0; n < kNumberLines; ++n) *field(d, n) = decimal_to_integer(fields[n + 1]);
-  if (fields[0] != daily_date(door)) new_day(visit);
+std::string daily_key(const Visit& visit) { return player_key(visit); }
+
+std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key) {
+  if (!igm::file_exists(door, kDailyFile)) return std::nullopt;
+  return read_day(read_whole(door), key);
 }
 
 void save_daily_record(Visit& visit) {
-  igm::Door& door = visit.door;
-  const std::string key = player_key(visit);
+  save_day(visit.door, player_key(visit), StoredDay{daily_date(visit.door), visit.daily});
+}
+
+void save_day(igm::Door& door, std::string_view key, const StoredDay& day) {
   igm::with_retry(door, [&] {
     const std::string host = host_path(door, kDailyFile);
     // Another node's save must not run between our read and our rename,
@@ -245,7 +264,7 @@ void save_daily_record(Visit& visit) {
     const std::string bytes = read_whole(door);
     const LineReader in(bytes);
     const std::string_view all = in.bytes();
-    const std::string tail = record_tail(door, visit.daily);
+    const std::string tail = record_tail(day);
     // Everything but the player's dates and numbers is copied as it
     // stands, in runs between the records that change.
     std::string out;

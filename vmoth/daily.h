@@ -4,7 +4,9 @@
 // then the twelve day counters and the six bank balances, one number each.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "vmoth/visit.h"
 
@@ -13,6 +15,20 @@ namespace vmoth {
 inline constexpr std::string_view kDailyFile = "VMOTH_PD.DAT";
 inline constexpr std::string_view kDailyTemp = "VMOTH_PD.tmp";
 inline constexpr std::string_view kNewUserMarker = "+NEW USER+";
+
+// The record's numbers in file order, 0 to kDayNumbers - 1: the twelve day
+// counters, then the six bank balances.
+inline constexpr int kDayNumbers = 18;
+int16_t& day_number(DailyRecord& d, int index);
+
+// A player's day as the file holds it: the date of its last save, and the
+// numbers.
+struct StoredDay {
+  std::string date;
+  DailyRecord numbers;
+
+  bool operator==(const StoredDay&) const = default;
+};
 
 // Today's date as the record stores it.
 std::string daily_date(igm::Door& door);
@@ -25,6 +41,17 @@ void load_daily_record(Visit& visit);
 // Rewrites every record of the player with today's date and the values in
 // memory; everything else in the file stays as it was, in place.
 void save_daily_record(Visit& visit);
+
+// The player's name as the file's records are found by.
+std::string daily_key(const Visit& visit);
+
+// The day of the player whose records `key` finds, as the file holds it
+// now; nothing when the file or the record is missing.
+std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key);
+
+// Rewrites every record of the player whose records `key` finds with
+// `day`; everything else in the file stays as it was, in place.
+void save_day(igm::Door& door, std::string_view key, const StoredDay& day);
 
 // The day's allowance of special events: 3 to 7.
 int16_t draw_event_allowance(igm::Door& door);
