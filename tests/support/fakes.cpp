@@ -1,5 +1,7 @@
 #include "tests/support/fakes.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -176,6 +178,7 @@ int FaultFs::check(const std::string& call, const std::string& path) {
 
 int FaultFs::open(const std::string& path, int flags, mode_t mode) {
   if (int e = check("open", path)) return e;
+  if (read_only && (flags & O_ACCMODE) != O_RDONLY && read_only(path)) return -EACCES;
   const int fd = igm::posix_file_system().open(path, flags, mode);
   if (fd >= 0) paths_[fd] = path;
   return fd;
