@@ -145,6 +145,11 @@ void Door::check_carrier() {
   }
 }
 
+void Door::check_line_after_wait() {
+  if (link_open_ && !settings.local_mode && !ending) link_->ask_carrier();
+  check_carrier();
+}
+
 void Door::tone(int hertz, int ticks) { console_->tone(hertz, ticks); }
 
 void Door::choose_console(bool early) {

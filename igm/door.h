@@ -164,6 +164,10 @@ class Door {
   // Runs the carrier-lost handler when the line has gone, or when a stop
   // signal came (SIGTERM, SIGINT, SIGQUIT: logged by name).
   void check_carrier();
+  // The same after a wait that nothing on the line ended (a file waited
+  // for): the line is asked first, so that a caller who hung up meanwhile
+  // ends the run as a lost carrier, not as the file's error.
+  void check_line_after_wait();
 
   // A local tone; never waits.
   void tone(int hertz, int ticks);

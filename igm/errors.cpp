@@ -62,7 +62,7 @@ void trap(Door& door, int number, std::string_view file, bool waited) {
   show_file_wait(door, door.retry_count, number);
   // The caller may have hung up while we waited; the visit ends now, not
   // after the file comes free.
-  door.check_carrier();
+  door.check_line_after_wait();
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void with_retry(Door& door, const std::function<void()>& operation) {
       if (e.lock_held() && polled_ms < kWaitMs) {
         door.sleep_ms(kLockPollMs);
         polled_ms += kLockPollMs;
-        door.check_carrier();
+        door.check_line_after_wait();
         continue;
       }
       trap(door, e.number(), e.file(), polled_ms >= kWaitMs);

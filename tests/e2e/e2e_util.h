@@ -400,6 +400,29 @@ inline std::unique_ptr<Far> start_on_pipes(Door& door, const std::string& binary
   return caller;
 }
 
+// A file's lock held as another node holds it while it writes, until this
+// goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
 // The door's log line for a lost carrier, as it lies in the game directory.
 inline bool logged(const Installation& install, const std::string& text) {
   return install.read("VMOTH/ZOZORI.ERR").find(text) != std::string::npos;

@@ -222,8 +222,9 @@ TEST(KilledEnd, RecordAndBankAreAsBeforeOrAsAfterTheVisitWhereverItsEndIsKilled)
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("random moments from seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  // A little past the end too: a kill then finds the visit over.
-  std::uniform_int_distribution<long> moment(0, ref.figures.end_us * 5 / 4 + 1);
+  // The moments spread over the end as long as the last end that ran out
+  // took: its length varies with the disk's syncs.
+  long end_us = ref.figures.end_us;
   int random_kills = 0;
   for (int i = 0; i < moments; ++i) {
     SampleInstall install;
@@ -237,6 +238,7 @@ TEST(KilledEnd, RecordAndBankAreAsBeforeOrAsAfterTheVisitWhereverItsEndIsKilled)
     char byte;
     // The child says when its end begins; the read ends early if it dies first.
     if (read(told[0], &byte, 1) == 1) {
+      std::uniform_int_distribution<long> moment(0, end_us);
       std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
       kill(pid, SIGKILL);
     }
@@ -244,6 +246,7 @@ TEST(KilledEnd, RecordAndBankAreAsBeforeOrAsAfterTheVisitWhereverItsEndIsKilled)
     const int raw = wait_for(pid);
     ASSERT_TRUE(killed(raw) || exited_normally(raw)) << raw;
     random_kills += killed(raw);
+    if (exited_normally(raw)) end_us = std::max(1L, figures_of(install).end_us);
     ++runs;
     const int s = settled(install);
     mixes += s < 0;
@@ -252,10 +255,10 @@ TEST(KilledEnd, RecordAndBankAreAsBeforeOrAsAfterTheVisitWhereverItsEndIsKilled)
   kills += random_kills;
   EXPECT_EQ(mixes, 0);
   std::printf(
-      "%d kills of a visit's end (%d at its %d file calls, %d at random moments of its %ld us), "
+      "%d kills of a visit's end (%d at its %d file calls, %d at random moments of some %ld us), "
       "%d runs, %d settled as after the visit, the rest as before; mixes found: %d\n",
       kills, kills - random_kills, ref.figures.calls - ref.figures.end_from + 1, random_kills,
-      ref.figures.end_us, runs, as_after, mixes);
+      end_us, runs, as_after, mixes);
 }
 
 struct RecordFault {
