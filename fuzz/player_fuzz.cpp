@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!canonical.empty());
   FUZZ_CHECK(bytes_of(fd.door().player) == canonical);
 
-  FUZZ_CHECK(fd.run([&] { fd.door().exit(1); }) == igm::kExitNormal);
+  FUZZ_CHECK(fd.run([&] { fd.door().exit(igm::Save::kYes); }) == igm::kExitNormal);
   std::string expected = file;
   expected.replace(at, igm::kPlayerRecordSize, canonical);
   FUZZ_CHECK(fd.fs.contents(std::string(fuzzing::kLordDir) + "/PLAYER.DAT") == expected);

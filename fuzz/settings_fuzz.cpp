@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string node_path = paths.resolve(igm::trim_right(door.settings.node_file_path));
   const std::string player_path = paths.resolve(igm::trim_right(door.settings.player_file_path));
   const std::string players_before = fd.fs.contents(player_path);
-  FUZZ_CHECK(fd.run([&] { door.exit(1); }) == igm::kExitNormal);
+  FUZZ_CHECK(fd.run([&] { door.exit(igm::Save::kYes); }) == igm::kExitNormal);
   const std::string written = fd.fs.contents(node_path);
   FUZZ_CHECK(count(written, "\r\n") == 14);
   FUZZ_CHECK(fd.fs.contents(player_path) == players_before);

@@ -15,8 +15,9 @@ std::optional<std::string> setting(const Environment& env, const std::string& na
   return upper(trim(*value));
 }
 
-std::string refusal(const std::string& name, const Environment& env, std::string_view allowed) {
-  return name + "=" + env.get(name).value_or("") + " is not " + std::string(allowed);
+Status refusal(const std::string& name, const Environment& env, std::string_view allowed) {
+  return Status::failure(name + "=" + env.get(name).value_or("") + " is not " +
+                         std::string(allowed));
 }
 
 // The bytes that a CP437 terminal shows as glyphs (the suits, arrows and
@@ -41,25 +42,23 @@ bool shown_as_glyph(uint8_t byte) {
 
 }  // namespace
 
-bool read_caller_terminal(const Environment& env, CallerTerminal& out, std::string& error) {
-  out = CallerTerminal{};
+Result<CallerTerminal> read_caller_terminal(const Environment& env) {
+  CallerTerminal out;
   if (const auto charset = setting(env, "ZOZORI_CHARSET")) {
     if (*charset == "UTF-8" || *charset == "UTF8") {
       out.charset = Charset::kUtf8;
     } else if (*charset != "CP437") {
-      error = refusal("ZOZORI_CHARSET", env, "cp437 or utf-8");
-      return false;
+      return refusal("ZOZORI_CHARSET", env, "cp437 or utf-8");
     }
   }
   if (const auto probe = setting(env, "ZOZORI_PROBE")) {
     if (*probe == "OFF") {
       out.probe = false;
     } else if (*probe != "ON") {
-      error = refusal("ZOZORI_PROBE", env, "on or off");
-      return false;
+      return refusal("ZOZORI_PROBE", env, "on or off");
     }
   }
-  return true;
+  return out;
 }
 
 std::string caller_bytes(Charset charset, std::string_view cp437) {

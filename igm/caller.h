@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "igm/environment.h"
+#include "igm/status.h"
 
 namespace igm {
 
@@ -23,9 +24,9 @@ struct CallerTerminal {
 };
 
 // ZOZORI_CHARSET ("cp437", the default, or "utf-8") and ZOZORI_PROBE ("on",
-// the default, or "off"), in any case. Returns false with a sysop-readable
-// reason for any other value.
-bool read_caller_terminal(const Environment& env, CallerTerminal& out, std::string& error);
+// the default, or "off"), in any case. Fails with a sysop-readable reason
+// for any other value.
+Result<CallerTerminal> read_caller_terminal(const Environment& env);
 
 // What goes on the line for CP437 text: the bytes themselves, or in UTF-8
 // each byte that a CP437 terminal shows as a glyph (those above 126, and

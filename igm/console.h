@@ -9,6 +9,7 @@
 #include <string>
 
 #include "igm/screen.h"
+#include "igm/status.h"
 
 namespace igm {
 
@@ -63,14 +64,14 @@ inline constexpr std::size_t kTerminalBacklogLimit = 32 * 1024;
 // A terminal that takes nothing for this long is no longer drawn on.
 inline constexpr int kStalledTerminalDropMs = 60 * 1000;
 
-// The terminal on the given descriptors in raw mode. Returns nullptr and an
-// explanation in `error` when it cannot be used (not a terminal, smaller
-// than 80 by 25). The door never waits for it: what it cannot take at once
+// The terminal on the given descriptors in raw mode. Fails with an
+// explanation when it cannot be used (not a terminal, smaller than 80 by
+// 25). The door never waits for it: what it cannot take at once
 // waits in a backlog of at most one screen, and a terminal that takes
 // nothing for kStalledTerminalDropMs (by `now_ms`, the steady clock when
 // empty) is dropped, with a notice.
-std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd, std::string* error,
-                                               MonotonicMs now_ms = {});
+Result<std::unique_ptr<Console>> make_terminal_console(int in_fd, int out_fd,
+                                                       MonotonicMs now_ms = {});
 
 // The terminal device behind `fd` opened anew, for writing without ever
 // waiting, and with file status flags of its own (the descriptor we were

@@ -383,25 +383,21 @@ int open_terminal_writer(int fd) {
   return ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
-std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd, std::string* error,
-                                               MonotonicMs now_ms) {
-  auto fail = [error](std::string text) -> std::unique_ptr<Console> {
-    if (error) *error = std::move(text);
-    return nullptr;
-  };
+Result<std::unique_ptr<Console>> make_terminal_console(int in_fd, int out_fd, MonotonicMs now_ms) {
   termios t;
   if (tcgetattr(in_fd, &t) != 0 || tcgetattr(out_fd, &t) != 0) {
-    return fail("The local console is not a terminal.");
+    return Status::failure("The local console is not a terminal.");
   }
-  if (g_live) return fail("The local terminal is already in use.");
+  if (g_live) return Status::failure("The local terminal is already in use.");
   winsize ws{};
   // A size of 0x0 (or none at all) is what some terminals report: trust them.
   if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && !(ws.ws_col == 0 && ws.ws_row == 0) &&
       (ws.ws_col < Screen::kColumns || ws.ws_row < Screen::kRows)) {
-    return fail("The local terminal is " + std::to_string(ws.ws_col) + "x" +
-                std::to_string(ws.ws_row) + "; the door needs at least 80x25.");
+    return Status::failure("The local terminal is " + std::to_string(ws.ws_col) + "x" +
+                           std::to_string(ws.ws_row) + "; the door needs at least 80x25.");
   }
-  return std::make_unique<TerminalConsole>(in_fd, out_fd, std::move(now_ms));
+  return std::unique_ptr<Console>(
+      std::make_unique<TerminalConsole>(in_fd, out_fd, std::move(now_ms)));
 }
 
 }  // namespace igm

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "igm/door_kit.h"
 #include "igm/output.h"
 #include "igm/signals.h"
 #include "igm/text.h"
@@ -87,11 +88,11 @@ void Door::wait_for_input(int ms) {
 }
 
 void Door::send(std::string_view bytes) {
-  if (settings.local_mode || !link_open_ || ending) return;
-  if (caller_terminal.charset == Charset::kCodePage437) {
+  if (settings.local_mode || !link_open_ || phase_ >= Phase::kEnding) return;
+  if (caller_terminal_.charset == Charset::kCodePage437) {
     outgoing_ += bytes;
   } else {
-    outgoing_ += caller_bytes(caller_terminal.charset, bytes);
+    outgoing_ += caller_bytes(caller_terminal_.charset, bytes);
   }
   if (outgoing_.size() - outgoing_sent_ < next_try_) return;
   outgoing_sent_ += link_->send_ready(std::string_view(outgoing_).substr(outgoing_sent_));
@@ -135,18 +136,19 @@ void Door::emit(std::string_view bytes) {
 }
 
 void Door::check_carrier() {
-  if (ending || in_fatal_stop_ || stopping_) return;
+  if (phase_ != Phase::kRunning) return;
   if (const int sig = stop_signal(); sig != 0) {
-    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...", 1);
+    fatal_stop(*this, "Stopped by " + std::string(signal_name(sig)) + "!!, Terminating...",
+               Save::kYes);
   }
   const bool line_gone = link_open_ && !settings.local_mode && link_->carrier_lost();
   if (line_gone || hangup_signalled() || console_->hung_up()) {
-    fatal_stop(*this, "Carrier Lost!!, Terminating...", 1);
+    fatal_stop(*this, "Carrier Lost!!, Terminating...", Save::kYes);
   }
 }
 
 void Door::check_line_after_wait() {
-  if (link_open_ && !settings.local_mode && !ending) link_->ask_carrier();
+  if (link_open_ && !settings.local_mode && phase_ < Phase::kEnding) link_->ask_carrier();
   check_carrier();
 }
 
@@ -170,7 +172,7 @@ void Door::choose_console(bool early) {
   // garbage, or nothing, and wait for keys nobody sees the point of.
   if (request.local_mode) {
     sysop_sees_nothing_ = true;
-    fatal_stop(*this, request.refusal + " Terminating...", 0);
+    fatal_stop(*this, request.refusal + " Terminating...", Save::kNo);
   }
   // The caller is not to lose the visit over the sysop's window.
   log_error(*this, request.refusal + " The visit goes on without the local screen.");
@@ -191,7 +193,7 @@ void Door::start_up() {
   screen.set_window(1, 1, 80, 24);
 
   if (trim(settings.game_name).empty() || trim(settings.game_version).empty()) {
-    fatal_stop(*this, "DoorName or version not defined!!!, Terminating...", 0);
+    fatal_stop(*this, "DoorName or version not defined!!!, Terminating...", Save::kNo);
   }
 
   screen.echo(std::string(kCredit1) + "\r\n" + std::string(kCredit2) + "\r\n");
@@ -199,12 +201,15 @@ void Door::start_up() {
 
   CommandLine command;
   with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
-  if (!command.has_cp) fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+  if (!command.has_cp) {
+    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
+  }
   if (!command.has_node) {
-    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...", 0);
+    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...",
+               Save::kNo);
   }
   if (command.game_directory.empty()) {
-    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", 0);
+    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
   }
   settings.game_directory = command.game_directory;
   settings.node = command.node;
@@ -218,7 +223,7 @@ void Door::start_up() {
   settings.player_file_path = settings.lord_dir() + "PLAYER.DAT";
   read_player();
   if (upper(trim_right(settings.expected_name)) != upper(trim_right(player.name))) {
-    fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", 0);
+    fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", Save::kNo);
   }
   record_trusted_ = true;
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
@@ -230,7 +235,7 @@ void Door::start_up() {
     open_link();
     // A BBS that settled ANSI with the caller itself may say so: a caller
     // whose answer takes longer than the probe waits would lose colour.
-    if (caller_terminal.probe || !settings.ansi) ansi_probe();
+    if (caller_terminal_.probe || !settings.ansi) ansi_probe();
   } else {
     settings.local_mode = true;
   }
@@ -253,11 +258,11 @@ void Door::read_configuration() {
   require_drive_mapping(name);
   if (!file_exists(*this, name)) {
     fatal_stop(*this, "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
-               0);
+               Save::kNo);
   }
   std::vector<std::string> lines;
   with_retry(*this, [&] {
-    DosFile f = shared_open(*this, name, OpenMode::kInput);
+    DosFile f = open_once(*this, name, OpenMode::kInput);
     lines = read_lines(f, 6);
   });
   settings.lord_directory = anchored(directory_field(lines[0]), start_directory_);
@@ -265,7 +270,7 @@ void Door::read_configuration() {
   settings.place_name = fixed(lines[2], 30);
   require_drive_mapping(settings.lord_dir() + "PLAYER.DAT");
   if (!file_exists(*this, settings.lord_dir() + "PLAYER.DAT")) {
-    fatal_stop(*this, "Invalid configuration file!!!, Terminating...", 0);
+    fatal_stop(*this, "Invalid configuration file!!!, Terminating...", Save::kNo);
   }
   settings.configuration_read = true;
 }
@@ -278,15 +283,17 @@ void Door::require_drive_mapping(const std::string& dos_path) {
   fatal_stop(*this,
              "Drive " + upper(dos_path.substr(0, 2)) + " of " + dos_path + " has no " + setting +
                  " setting!!!, Terminating...",
-             0);
+             Save::kNo);
 }
 
 void Door::read_node_file() {
   settings.node_file_path = settings.lord_dir() + "INFO." + decimal(settings.node);
   const std::string path = trim_right(settings.node_file_path);
-  if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", 0);
+  if (!file_exists(*this, path)) {
+    fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
+  }
   with_retry(*this, [&] {
-    DosFile f = shared_open(*this, path, OpenMode::kInput);
+    DosFile f = open_once(*this, path, OpenMode::kInput);
     apply_node_file(settings, read_lines(f, 14));
   });
   node_file_read_ = true;
@@ -294,9 +301,11 @@ void Door::read_node_file() {
 
 void Door::read_node_port_file() {
   const std::string path = settings.lord_dir() + "NODE" + decimal(settings.node) + ".DAT";
-  if (!file_exists(*this, path)) fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", 0);
+  if (!file_exists(*this, path)) {
+    fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
+  }
   with_retry(*this, [&] {
-    DosFile f = shared_open(*this, path, OpenMode::kInput);
+    DosFile f = open_once(*this, path, OpenMode::kInput);
     std::vector<std::string> lines;
     while (!f.at_end()) lines.push_back(f.read_line());
     settings.irq = irq_from_node_port(lines);
@@ -315,7 +324,7 @@ std::array<uint8_t, kPlayerRecordSize> Door::record_bytes(OpenMode mode) {
   with_retry(*this, [&] {
     // Record numbers start at 1; there is no record 0 to read.
     if (settings.record_number < 1) throw RuntimeError(63);
-    DosFile f = shared_open(*this, trim_right(settings.player_file_path), mode);
+    DosFile f = open_once(*this, trim_right(settings.player_file_path), mode);
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
     // of an empty key is an illegal function call.
@@ -330,8 +339,7 @@ std::array<uint8_t, kPlayerRecordSize> Door::record_bytes(OpenMode mode) {
 void Door::write_player() {
   with_retry(*this, [&] {
     const auto bytes = encode_player(player);
-    DosFile f =
-        shared_open(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
+    DosFile f = open_once(*this, trim_right(settings.player_file_path), OpenMode::kExistingRandom);
     f.write_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
                bytes.size());
     f.sync();
@@ -345,7 +353,7 @@ void Door::write_node_file() {
   with_retry(*this, [&] {
     std::vector<std::string> lines;
     {
-      DosFile in = shared_open(*this, path, OpenMode::kInput);
+      DosFile in = open_once(*this, path, OpenMode::kInput);
       lines = read_lines(in, 14);
     }
     const std::string contents = join_lines(node_file_lines_back(settings, lines));
@@ -367,11 +375,12 @@ void Door::open_link() {
   how.handshake = settings.handshake;
   how.fossil = settings.fossil;
   int irq = settings.irq;
-  std::string error;
-  if (!link_->open(how, irq, error)) fatal_stop(*this, error + "!!!, Terminating...", 0);
+  if (const Status opened = link_->open(how, irq); !opened) {
+    fatal_stop(*this, opened.message() + "!!!, Terminating...", Save::kNo);
+  }
   if (settings.fossil && irq != 0x1954) {
     link_->close();
-    fatal_stop(*this, "Fossil Initialization error!!!, Terminating...", 0);
+    fatal_stop(*this, "Fossil Initialization error!!!, Terminating...", Save::kNo);
   }
   settings.irq = static_cast<int16_t>(irq);
   link_->set_carrier_watch(2);
@@ -379,11 +388,10 @@ void Door::open_link() {
 }
 
 void Door::read_caller_terminal() {
-  std::string error;
-  if (!igm::read_caller_terminal(env(), caller_terminal, error)) {
-    fatal_stop(*this, error + "!!!, Terminating...", 0);
-  }
-  caller_keys.set_charset(caller_terminal.charset);
+  Result<CallerTerminal> terminal = igm::read_caller_terminal(env());
+  if (!terminal) fatal_stop(*this, terminal.status().message() + "!!!, Terminating...", Save::kNo);
+  caller_terminal_ = *terminal;
+  caller_keys_.set_charset(caller_terminal_.charset);
 }
 
 void Door::ansi_probe() {
@@ -396,9 +404,9 @@ void Door::ansi_probe() {
       reply += static_cast<char>(byte);
       // The answer is dropped, but through the key decoder: the rest of an
       // answer cut in two then ends that key instead of becoming keys.
-      caller_keys.feed(byte);
+      caller_keys_.feed(byte);
     }
-    caller_keys.drop_keys();
+    caller_keys_.drop_keys();
     check_carrier();
     if (pass == 3) {
       tone(3000, 9);
@@ -415,41 +423,40 @@ void Door::ansi_probe() {
 }
 
 bool Door::run_save(const std::function<void()>& save, int& status) {
-  in_save_ = true;
-  retry_count = 0;  // each save gets its own waits, after a stop too
+  phase_ = Phase::kSaving;
   bool done = false;
   try {
     try {
       save();
       done = true;
     } catch (const RuntimeError& e) {
-      fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", 0);
+      fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", Save::kNo);
     } catch (const std::exception&) {
-      fatal_stop(*this, "Program error #51, Terminating...", 0);
+      fatal_stop(*this, "Program error #51, Terminating...", Save::kNo);
     }
   } catch (const SaveStopped&) {
     status = kExitFatal;
   }
-  in_save_ = false;
+  phase_ = Phase::kEnding;
   return done;
 }
 
 bool Door::stopped_on(std::string_view host_path) const {
-  return !stop_file.empty() && stop_file == host_path;
+  return !stop_file_.empty() && stop_file_ == host_path;
 }
 
-void Door::exit(int save, int status) {
-  if (in_save_) throw SaveStopped{};
+void Door::exit(Save save, int status) {
+  if (phase_ == Phase::kSaving) throw SaveStopped{};
   // What the caller was shown last goes out before anything is written:
   // a line that fails here is a lost carrier, as it was for every print.
-  if (!ending) flush_output();
-  const bool first = !ending;
-  ending = true;
+  const bool first = phase_ < Phase::kEnding;
+  if (first) flush_output();
+  phase_ = Phase::kEnding;
   // A stop during start-up (a hang-up while a file is waited for) has no
   // record to write back yet, only the zeros it was made with. Each save
   // that fails is logged, and the others are still made; the file that
   // stopped the run is not tried again.
-  if (save == 1 && first && record_trusted_) {
+  if (save == Save::kYes && first && record_trusted_) {
     if (save_hook_) run_save(save_hook_, status);
     const bool written = !stopped_on(paths().resolve(settings.player_file_path)) &&
                          run_save([this] { write_player(); }, status);
@@ -500,11 +507,11 @@ void write_error_log(Door& door, const std::string& host_path, std::string_view 
       append_whole(door.fs(), host_path, line);
       return;
     } catch (const RuntimeError& e) {
-      if (!is_file_error(e.number()) || waits >= 6) {
+      if (!is_file_error(e.number()) || waits >= kFileWaits) {
         const std::string where =
             host_path.starts_with('/') ? host_path : door.fs().getcwd() + "/" + host_path;
-        door.system_log(std::string(message) + " (not in " + where + ": File access error #" +
-                        decimal(e.number()) + ")");
+        kit(door).system_log(std::string(message) + " (not in " + where + ": File access error #" +
+                             decimal(e.number()) + ")");
         return;
       }
       door.sleep_ms(1000);
@@ -522,7 +529,7 @@ void log_error(Door& door, std::string_view message) {
   write_error_log(door, door.paths().resolve(log), message);
 }
 
-void fatal_stop(Door& door, std::string_view message, int save) {
+void fatal_stop(Door& door, std::string_view message, Save save) {
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);
@@ -530,13 +537,9 @@ void fatal_stop(Door& door, std::string_view message, int save) {
   // or time-out text) at once. A line that fails now changes nothing: the
   // stop is under way, and every wait and the exit in it leave the carrier
   // alone.
-  door.stopping_ = true;
+  if (door.phase_ == Door::Phase::kRunning) door.phase_ = Door::Phase::kStopping;
   door.send_queued();
-  if (!door.in_fatal_stop_) {
-    door.in_fatal_stop_ = true;
-    log_error(door, message);
-    door.in_fatal_stop_ = false;
-  }
+  log_error(door, message);
   door.screen.set_attribute(7);
   door.screen.clear_window();
   door.tone(3000, 18);

@@ -24,6 +24,7 @@
 #include "igm/screen.h"
 #include "igm/settings.h"
 #include "igm/signals.h"
+#include "igm/timer.h"
 
 namespace igm {
 
@@ -58,17 +59,10 @@ struct Platform {
 // the terminal or headless console as the mode asks, the serial link.
 Platform system_platform();
 
-// The time budget: minutes left counted down by the clock.
-struct TimerState {
-  int mark_minute = 0;
-  int end_minute = 0;
-  int16_t value_after_update = 0;
-  bool have_mark = false;
-  int16_t last_shown = 0;
-  bool shown_once = false;
-  std::string last_status_text;
-};
+class Retry;  // the wait-and-retry of one of the kit's operations (errors.cpp)
 
+// What the game sees of the door. The kit's own operations reach the rest
+// (the line, the console, the sends) through DoorKit (igm/door_kit.h).
 class Door {
  public:
   Door(Platform platform, std::string command_tail);
@@ -84,19 +78,20 @@ class Door {
   // ends the run through fatal stop.
   void start_up();
 
-  // Writes the record and the node file back (save 1), returns to LORD's
-  // directory, closes the line, restores the local screen, and ends the run
-  // by throwing DoorExitRequest to the program's entry. A save that fails
-  // is logged and the others are still made; the file that stopped the run
-  // (`stop_file`) is not tried again.
-  [[noreturn]] void exit(int save, int status = kExitNormal);
+  // Writes the record and the node file back (with Save::kYes), returns to
+  // LORD's directory, closes the line, restores the local screen, and ends
+  // the run by throwing DoorExitRequest to the program's entry. A save that
+  // fails is logged and the others are still made; the file that stopped
+  // the run is not tried again.
+  [[noreturn]] void exit(Save save, int status = kExitNormal);
 
   // What the game must write before the player record, so that the two
   // never disagree (the game's own record of the player). Door exit with
   // saving runs it once, first. When it fails, its stop is logged and the
   // player record is written all the same; the run then ends as a fatal
-  // stop. A hook whose file is `stop_file` should not try it again. The
-  // hook must stay valid until the door has ended.
+  // stop. A hook whose file is the one the run stopped on (stopped_on)
+  // should not try it again. The hook must stay valid until the door has
+  // ended.
   void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
   bool has_save_hook() const { return static_cast<bool>(save_hook_); }
   // Runs once the player record's save is over, told whether it was
@@ -110,55 +105,58 @@ class Door {
   // stand (waits out refusals; the file is never made anew).
   std::array<uint8_t, kPlayerRecordSize> stored_record();
 
-  // True once start-up has finished: a stop then saves what it can.
-  bool is_open() const { return open_; }
   // True when `host_path` (as the kit resolves names) is the file whose
   // error stopped the run.
   bool stopped_on(std::string_view host_path) const;
 
-  // -- The run's state, shared by the kit's operations and the game. --
+  // -- The run's state that the game reads and changes. --
   DoorSettings settings;
   PlayerRecord player;
   Screen screen;
   ColourState colour;
   Random random;
-  TimerState timer;
-  CallerTerminal caller_terminal;  // from ZOZORI_CHARSET and ZOZORI_PROBE
-  KeyDecoder caller_keys;          // the caller's bytes, one key per press
-  int retry_count = 0;
-  bool ending = false;    // door exit has begun
-  std::string stop_file;  // host path of the file whose error stopped the run
 
   Clock& clock() { return *platform_.clock; }
   FileSystem& fs() { return *platform_.fs; }
-  const Environment& env() const { return platform_.env; }
   const DosPaths& paths() const { return paths_; }
-  Console& console() { return *console_; }
-  Link& link() { return *link_; }
-  const std::string& command_tail() const { return command_tail_; }
+
+  // Waits, the screen shown first.
+  void sleep_ms(int ms);
+  // Sends what is queued for the caller, then acts on a lost carrier: a
+  // send that fails ends the run at once.
+  void flush_output();
+
+ private:
+  // Where the run is. A stop, door exit and its saves each change what a
+  // send, a carrier check and a second stop may do.
+  enum class Phase {
+    kRunning,   // start-up and the visit
+    kStopping,  // a fatal stop is under way, before its door exit
+    kEnding,    // door exit has begun: nothing more goes to the caller
+    kSaving,    // one of door exit's saves: a stop in it ends that save alone
+  };
+
+  // The credit lines printed locally at start-up.
+  static constexpr std::string_view kCredit1 = "IGM door kit for LORD in-game modules";
+  static constexpr std::string_view kCredit2 = "Native Linux edition";
 
   // Tells the system's log (syslog) what no error log would take.
   void system_log(std::string_view message) {
     if (platform_.system_log) platform_.system_log(message);
   }
+  const Environment& env() const { return platform_.env; }
 
   // Shows the local screen as it is now. A console that stopped showing
   // the door says why in the error log, once; the visit goes on.
   void present();
-  // Waits, the screen shown first.
-  void sleep_ms(int ms);
   // Waits for a local key or a byte from the caller (or a hang-up), at
   // most `ms`.
   void wait_for_input(int ms);
-
   // Queues CP437 text for the caller in the caller's character set
   // (dropped in local mode). What is queued goes out in whole pieces: when
   // a few KiB have gathered, before every wait (so the caller always sees
   // everything printed before it) and at exit.
   void send(std::string_view bytes);
-  // Sends what is queued, then acts on a lost carrier: a send that fails
-  // ends the run at once.
-  void flush_output();
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
   // Runs the carrier-lost handler when the line has gone, or when a stop
@@ -168,15 +166,9 @@ class Door {
   // for): the line is asked first, so that a caller who hung up meanwhile
   // ends the run as a lost carrier, not as the file's error.
   void check_line_after_wait();
-
   // A local tone; never waits.
   void tone(int hertz, int ticks);
 
-  // The credit lines printed locally at start-up.
-  static constexpr std::string_view kCredit1 = "IGM door kit for LORD in-game modules";
-  static constexpr std::string_view kCredit2 = "Native Linux edition";
-
- private:
   void read_configuration();
   // Stops the start-up, naming the setting, when the path's drive letter
   // has no ZOZORI_DRIVE_<X>.
@@ -200,6 +192,11 @@ class Door {
   std::string command_tail_;
   DosPaths paths_;
   std::unique_ptr<Console> console_;
+  TimerState timer_;
+  CallerTerminal caller_terminal_;  // from ZOZORI_CHARSET and ZOZORI_PROBE
+  KeyDecoder caller_keys_;          // the caller's bytes, one key per press
+  std::string stop_file_;           // host path of the file whose error stopped the run
+  Retry* retry_ = nullptr;          // the innermost kit operation being tried again
   bool console_chosen_ = false;
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
@@ -213,16 +210,15 @@ class Door {
   size_t outgoing_sent_ = 0;  // how much of the queue's front the line has taken
   size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
-  bool in_fatal_stop_ = false;
-  bool stopping_ = false;  // a fatal stop is under way: it needs no second one
+  Phase phase_ = Phase::kRunning;
   std::function<void()> save_hook_;
   std::function<void(bool)> record_saved_hook_;
-  bool in_save_ = false;
-  bool open_ = false;
+  bool open_ = false;  // start-up has finished: a stop then saves what it can
   std::string start_directory_;
   std::optional<StopSignals> stop_signals_;
 
-  friend void fatal_stop(Door&, std::string_view, int);
+  friend class DoorKit;
+  friend void fatal_stop(Door&, std::string_view, Save);
 };
 
 }  // namespace igm

@@ -1,9 +1,8 @@
 #include "igm/errors.h"
 
-#include <algorithm>
 #include <cstdio>
 
-#include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/output.h"
 #include "igm/text.h"
 
@@ -20,7 +19,7 @@ void show_file_wait(Door& door, int count, int number) {
   door.screen.put_text(25, 1,
                        "Waiting for file access # " + decimal(count) + " (" + decimal(number) + ")",
                        kBlackOnWhite);
-  door.present();
+  kit(door).present();
 }
 
 namespace {
@@ -44,30 +43,56 @@ constexpr std::string_view kNotify = "Program ERROR, please notify the SysOp ...
 // the visit did is still saved, everywhere but in the failing file.
 [[noreturn]] void file_access_stop(Door& door, int number, std::string_view file) {
   print_colour(door, 2, 0, 0, kNotify, true);
-  door.stop_file = file;
-  fatal_stop(door, file_access_message(number, file), door.is_open() ? 1 : 0);
+  kit(door).set_stop_file(file);
+  fatal_stop(door, file_access_message(number, file), kit(door).is_open() ? Save::kYes : Save::kNo);
 }
 
 [[noreturn]] void program_error_stop(Door& door, int number) {
   print_colour(door, 2, 0, 0, kNotify, true);
-  fatal_stop(door, "Program error #" + decimal(number) + ", Terminating...", 0);
-}
-
-// The trap; `waited` says that the second was already spent trying again.
-void trap(Door& door, int number, std::string_view file, bool waited) {
-  if (door.retry_count > 5) file_access_stop(door, number, file);
-  if (!is_file_error(number)) program_error_stop(door, number);
-  if (!waited) door.sleep_ms(kWaitMs);
-  ++door.retry_count;
-  show_file_wait(door, door.retry_count, number);
-  // The caller may have hung up while we waited; the visit ends now, not
-  // after the file comes free.
-  door.check_line_after_wait();
+  fatal_stop(door, "Program error #" + decimal(number) + ", Terminating...", Save::kNo);
 }
 
 }  // namespace
 
-void error_trap(Door& door, int number, std::string_view file) { trap(door, number, file, false); }
+// One of the kit's operations tried again: the waits its refusals cost in
+// a row. The door knows the innermost one, so that the error trap called
+// inside it counts there.
+class Retry {
+ public:
+  explicit Retry(Door& door) : door_(door), outer_(kit(door).retry()) { kit(door).retry() = this; }
+  ~Retry() { kit(door_).retry() = outer_; }
+  Retry(const Retry&) = delete;
+  Retry& operator=(const Retry&) = delete;
+
+  // The trap; `waited` says that the second was already spent trying again.
+  void trap(int number, std::string_view file, bool waited) {
+    if (waits_ >= kFileWaits) file_access_stop(door_, number, file);
+    if (!is_file_error(number)) program_error_stop(door_, number);
+    if (!waited) door_.sleep_ms(kWaitMs);
+    ++waits_;
+    show_file_wait(door_, waits_, number);
+    // The caller may have hung up while we waited; the visit ends now, not
+    // after the file comes free.
+    kit(door_).check_line_after_wait();
+  }
+
+  int waits() const { return waits_; }
+
+ private:
+  Door& door_;
+  Retry* outer_;
+  int waits_ = 0;
+};
+
+int waits_in_a_row(Door& door) {
+  const Retry* retry = kit(door).retry();
+  return retry ? retry->waits() : 0;
+}
+
+void error_trap(Door& door, int number, std::string_view file) {
+  if (Retry* running = kit(door).retry()) return running->trap(number, file, false);
+  Retry(door).trap(number, file, false);
+}
 
 void stop_for_error(Door& door, const RuntimeError& error) {
   if (is_file_error(error.number())) file_access_stop(door, error.number(), error.file());
@@ -75,34 +100,32 @@ void stop_for_error(Door& door, const RuntimeError& error) {
 }
 
 void with_retry(Door& door, const std::function<void()>& operation) {
-  int waited = door.retry_count;
+  Retry retry(door);
   int polled_ms = 0;
   while (true) {
     try {
       operation();
-      door.retry_count = 0;
       return;
     } catch (const RuntimeError& e) {
-      // A shared open inside the operation that succeeded before the
-      // failure (a write to a full disk) set the count back to 0; the
-      // operation's own failures still count, or it would be tried forever.
-      door.retry_count = std::max(door.retry_count, waited);
       if (e.lock_held() && polled_ms < kWaitMs) {
         door.sleep_ms(kLockPollMs);
         polled_ms += kLockPollMs;
-        door.check_line_after_wait();
+        kit(door).check_line_after_wait();
         continue;
       }
-      trap(door, e.number(), e.file(), polled_ms >= kWaitMs);
+      retry.trap(e.number(), e.file(), polled_ms >= kWaitMs);
       polled_ms = 0;
-      waited = door.retry_count;
     }
   }
 }
 
+DosFile open_once(Door& door, std::string_view dos_path, OpenMode mode) {
+  return DosFile::open(door.fs(), door.paths().resolve(dos_path), mode);
+}
+
 DosFile shared_open(Door& door, std::string_view dos_path, OpenMode mode) {
   DosFile f;
-  with_retry(door, [&] { f = DosFile::open(door.fs(), door.paths().resolve(dos_path), mode); });
+  with_retry(door, [&] { f = open_once(door, dos_path, mode); });
   return f;
 }
 

@@ -37,6 +37,9 @@ struct DoorExitRequest {
 // Exit statuses of the program.
 enum ExitStatus : int { kExitNormal = 0, kExitFatal = 1 };
 
+// Whether the end of a run writes the player record and the node file back.
+enum class Save { kNo, kYes };
+
 }  // namespace igm
 
 #include <functional>
@@ -48,13 +51,18 @@ namespace igm {
 
 class Door;
 
+// How many refusals of a file in a row the error trap waits out; the next
+// one ends the run.
+inline constexpr int kFileWaits = 6;
+
 // The error trap, for an error raised by one of the kit's own operations:
 // waits one second and returns (the caller tries again) for the file errors
-// 53, 70 and 75 while fewer than six waits were made in a row; otherwise
-// stops the run, naming the file (a host path) in the log line when one is
-// given; once the door is open, that stop saves what it can (door exit
-// with saving, the failing file aside). Never returns for other numbers. A
-// lost carrier found after the wait ends the run as a hang-up.
+// 53, 70 and 75 while fewer than kFileWaits waits were made in a row by the
+// operation being tried again (outside one, the wait is the first);
+// otherwise stops the run, naming the file (a host path) in the log line
+// when one is given; once the door is open, that stop saves what it can
+// (door exit with saving, the failing file aside). Never returns for other
+// numbers. A lost carrier found after the wait ends the run as a hang-up.
 void error_trap(Door& door, int number, std::string_view file = {});
 
 // Ends the run for an error that the game's own code met: a file error
@@ -73,10 +81,15 @@ bool is_file_error(int number);
 // error trap. `dos_path` is resolved through the drive mapping.
 DosFile shared_open(Door& door, std::string_view dos_path, OpenMode mode);
 
+// Opens a file shared, once: a refusal is thrown, for the with_retry
+// around it to wait out (a shared_open there would wait on its own).
+DosFile open_once(Door& door, std::string_view dos_path, OpenMode mode);
+
 // Runs one of the kit's file operations, trying it again whenever the
-// error trap waited for a refusal. A lock held by another node is tried
-// again every few milliseconds, and each whole second of refusals counts
-// as one wait of the trap.
+// error trap waited for a refusal; its waits are counted from 0, whatever
+// ran before. A lock held by another node is tried again every few
+// milliseconds, and each whole second of refusals counts as one wait of
+// the trap.
 void with_retry(Door& door, const std::function<void()>& operation);
 
 // True when the path names a regular file.
@@ -89,7 +102,7 @@ void log_error(Door& door, std::string_view message);
 
 // Logs the message to ZOZORI.ERR, shows it locally, and ends the run
 // through door exit with `save`.
-[[noreturn]] void fatal_stop(Door& door, std::string_view message, int save);
+[[noreturn]] void fatal_stop(Door& door, std::string_view message, Save save);
 
 // The log line of a fatal stop: 12-24-1996-22:05:13Carrier Lost!!, Terminating...
 struct LocalTime;

@@ -1,6 +1,6 @@
 #include "igm/input.h"
 
-#include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/keys.h"
 #include "igm/output.h"
 #include "igm/timer.h"
@@ -24,12 +24,12 @@ void sysop_key(Door& door, int code) {
       clear_screen(door);
       print_colour(door, 15, 0, 0, "The SysOp is Returning you to LORD!!", true);
       door.sleep_ms(2000);
-      door.exit(1);
+      door.exit(Save::kYes);
     case kF4:
       // The caller sees what was printed before the line goes down.
       door.flush_output();
-      if (!door.settings.local_mode) door.link().dtr(0);
-      door.exit(1);
+      if (!door.settings.local_mode) kit(door).link().dtr(0);
+      door.exit(Save::kYes);
     default:
       break;
   }
@@ -40,7 +40,7 @@ void sysop_key(Door& door, int code) {
 // on demand) has none waiting, and asking it would take the key that is
 // meant for this read.
 void discard_local_key(Door& door) {
-  if (door.console().input_fd() >= 0) door.console().read_key();
+  if (kit(door).console().input_fd() >= 0) kit(door).console().read_key();
 }
 
 // Everything the caller typed before the prompt goes. A key that is only
@@ -49,21 +49,21 @@ void discard_local_key(Door& door) {
 void drop_type_ahead(Door& door) {
   std::string typed;
   drain_serial_input(door, typed);
-  for (char c : typed) door.caller_keys.feed(static_cast<uint8_t>(c));
-  door.caller_keys.drop_keys();
+  for (char c : typed) kit(door).caller_keys().feed(static_cast<uint8_t>(c));
+  kit(door).caller_keys().drop_keys();
 }
 
 // The caller's next whole key, or "". A key left half in over two passes
 // in a row that brought nothing (one whole wait between them) ends as it
 // is: its rest is not coming, and the next key must not be taken for it.
 std::string caller_key(Door& door, int& quiet_passes) {
-  KeyDecoder& keys = door.caller_keys;
+  KeyDecoder& keys = kit(door).caller_keys();
   bool arrived = false;
-  while (!door.settings.local_mode && !keys.has_key() && door.link().byte_waiting()) {
-    keys.feed(door.link().read_byte());
+  while (!door.settings.local_mode && !keys.has_key() && kit(door).link().byte_waiting()) {
+    keys.feed(kit(door).link().read_byte());
     arrived = true;
   }
-  door.check_carrier();
+  kit(door).check_carrier();
   if (arrived) {
     quiet_passes = 0;
   } else if (!keys.has_key() && ++quiet_passes >= 2) {
@@ -82,9 +82,9 @@ int key_wait_ms(Door& door) {
   constexpr int kShortWaitMs = 1000;
   // Past the minute, so that the clock has turned when the wait ends.
   constexpr int kPastTheMinuteMs = 5;
-  if (door.caller_keys.partial() || door.console().key_pending()) return kShortWaitMs;
-  if (door.console().behind()) return kShortWaitMs;
-  if (!door.settings.local_mode && door.link().carrier_needs_asking()) return kShortWaitMs;
+  if (kit(door).caller_keys().partial() || kit(door).console().key_pending()) return kShortWaitMs;
+  if (kit(door).console().behind()) return kShortWaitMs;
+  if (!door.settings.local_mode && kit(door).link().carrier_needs_asking()) return kShortWaitMs;
   const LocalTime now = door.clock().now();
   return (60 - now.second) * 1000 - now.millisecond + kPastTheMinuteMs;
 }
@@ -105,16 +105,16 @@ std::string read_key(Door& door, bool prompt_starts) {
   while (true) {
     status_line(door);
     minutes_left_update(door);
-    if (door.settings.minutes_left < 3) time_out_stop(door, 1);
-    if (start - door.settings.minutes_left > 2) time_out_stop(door, 2);
+    if (door.settings.minutes_left < 3) time_out_stop(door, TimeOut::kTimeExpired);
+    if (start - door.settings.minutes_left > 2) time_out_stop(door, TimeOut::kKeyboard);
 
-    std::string key = door.console().read_key();
+    std::string key = kit(door).console().read_key();
     bool from_caller = false;
     if (key.empty()) {
       key = caller_key(door, quiet_passes);
       from_caller = true;
       if (key.empty()) {
-        door.wait_for_input(key_wait_ms(door));
+        kit(door).wait_for_input(key_wait_ms(door));
         continue;
       }
     }
@@ -135,8 +135,8 @@ std::string read_key(Door& door, bool prompt_starts) {
 
 void drain_serial_input(Door& door, std::string& text) {
   if (door.settings.local_mode) return;
-  while (door.link().byte_waiting()) text += static_cast<char>(door.link().read_byte());
-  door.check_carrier();
+  while (kit(door).link().byte_waiting()) text += static_cast<char>(kit(door).link().read_byte());
+  kit(door).check_carrier();
 }
 
 std::string hotkey_read(Door& door) { return read_key(door, true); }
@@ -155,13 +155,13 @@ std::string line_input(Door& door, std::string_view lead) {
     if (key == "\b") {
       if (line.empty()) continue;
       line.pop_back();
-      door.emit("\b \b");
+      kit(door).emit("\b \b");
       continue;
     }
-    door.emit(key);
+    kit(door).emit(key);
     line += key;
   }
-  door.emit("\r\n");
+  kit(door).emit("\r\n");
   door.screen.set_cursor_visible(false);
   return line;
 }
@@ -169,7 +169,7 @@ std::string line_input(Door& door, std::string_view lead) {
 void more_prompt(Door& door) {
   const ColourState before = door.colour;
   set_colour(door, 15, 0, 0);
-  door.emit("<More>");
+  kit(door).emit("<More>");
   set_colour(door, before.foreground, before.background, before.blink);
   hotkey_read(door);
 }

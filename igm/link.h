@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "igm/environment.h"
+#include "igm/status.h"
 
 namespace igm {
 
@@ -27,9 +28,9 @@ class Link {
 
   // Opens the port. `irq` goes in (0 = the port's usual line) and, with
   // FOSSIL, comes back as the driver's answer: 0x1954 when it is usable.
-  // Returns false with a sysop-readable reason when the port cannot be
-  // opened at all (no such device, a speed it cannot do).
-  virtual bool open(const LinkOpen& how, int& irq, std::string& error) = 0;
+  // Fails with a sysop-readable reason when the port cannot be opened at
+  // all (no such device, a speed it cannot do).
+  virtual Status open(const LinkOpen& how, int& irq) = 0;
 
   // Mode 2: from now on a lost carrier raises the carrier-lost event.
   virtual void set_carrier_watch(int mode) = 0;

@@ -56,13 +56,13 @@ class FossilLink : public Link {
       : in_fd_(in_fd), out_fd_(out_fd), also_fd_(also_fd), io_(send_timeout_ms) {}
   ~FossilLink() override { close(); }
 
-  bool open(const LinkOpen& how, int& irq, std::string&) override {
+  Status open(const LinkOpen& how, int& irq) override {
     install_hangup_handlers();
     if (!usable(in_fd_, true) || !usable(out_fd_, false)) {
       // Not an error of open: the door reports it as a missing driver.
       irq = 0;
       io_.mark_dead();
-      return true;
+      return Status::ok();
     }
     irq = kDriverPresent;
     if (isatty(in_fd_) && tcgetattr(in_fd_, &saved_termios_) == 0) {
@@ -84,7 +84,7 @@ class FossilLink : public Link {
     }
     io_.attach(in_fd_, out_fd_);
     attached_ = true;
-    return true;
+    return Status::ok();
   }
 
   void set_carrier_watch(int mode) override { watched_ = mode == 2; }

@@ -6,7 +6,7 @@ namespace {
 // No caller: the door runs on the console alone.
 class LocalLink : public Link {
  public:
-  bool open(const LinkOpen&, int&, std::string&) override { return true; }
+  Status open(const LinkOpen&, int&) override { return Status::ok(); }
   void set_carrier_watch(int) override {}
   bool byte_waiting() override { return false; }
   uint8_t read_byte() override { return 0; }

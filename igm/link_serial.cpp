@@ -14,14 +14,14 @@ class SerialLink : public Link {
   SerialLink(const Environment& env, int send_timeout_ms)
       : env_(env), send_timeout_ms_(send_timeout_ms) {}
 
-  bool open(const LinkOpen& how, int& irq, std::string& error) override {
+  Status open(const LinkOpen& how, int& irq) override {
     if (backend_) backend_->close();
     backend_ = how.fossil ? link_detail::make_fossil_link(STDIN_FILENO, STDOUT_FILENO,
                                                           STDERR_FILENO, send_timeout_ms_)
                           : link_detail::make_uart_link(env_, send_timeout_ms_);
-    if (backend_->open(how, irq, error)) return true;
-    backend_.reset();
-    return false;
+    Status opened = backend_->open(how, irq);
+    if (!opened) backend_.reset();
+    return opened;
   }
 
   void set_carrier_watch(int mode) override {

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "igm/link_backends.h"
 #include "igm/link_posix.h"
@@ -52,12 +51,11 @@ class UartLink : public Link {
       : env_(env), send_timeout_ms_(send_timeout_ms), io_(send_timeout_ms) {}
   ~UartLink() override { close(); }
 
-  bool open(const LinkOpen& how, int&, std::string& error) override {
+  Status open(const LinkOpen& how, int&) override {
     install_hangup_handlers();
     const std::string name = "COM" + std::to_string(how.port);
     if (how.port < 1) {
-      error = name + ": no such comm port";
-      return false;
+      return Status::failure(name + ": no such comm port");
     }
     const std::string path = env_.get("ZOZORI_COM" + std::to_string(how.port))
                                  .value_or("/dev/ttyS" + std::to_string(how.port - 1));
@@ -66,18 +64,16 @@ class UartLink : public Link {
     if (how.baud != 0) {
       speed = speed_for_baud(how.baud);
       if (!speed) {
-        error = where + ": " + std::to_string(how.baud) + " baud is not a line speed";
-        return false;
+        return Status::failure(where + ": " + std::to_string(how.baud) +
+                               " baud is not a line speed");
       }
     }
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-      error = where + ": " + std::strerror(errno);
-      return false;
+      return Status::system(errno, where);
     }
     if (tcgetattr(fd_, &saved_termios_) != 0) {
-      error = where + ": not a terminal device";
-      return fail_open();
+      return fail_open(Status::failure(where + ": not a terminal device"));
     }
     modem_lines_ = !is_pseudo_terminal(fd_) && ioctl(fd_, TIOCMGET, &saved_modem_) == 0;
 
@@ -87,8 +83,8 @@ class UartLink : public Link {
     // hanging on a port whose carrier is not up yet.
     raw.c_cflag |= CREAD | CLOCAL;
     if (!frame_flags(how, raw.c_cflag)) {
-      error = where + ": unsupported framing " + std::to_string(how.data_bits) + how.parity;
-      return fail_open();
+      return fail_open(Status::failure(where + ": unsupported framing " +
+                                       std::to_string(how.data_bits) + how.parity));
     }
     raw.c_iflag &= ~(IXON | IXOFF | IXANY);
     raw.c_cflag &= ~CRTSCTS;
@@ -105,12 +101,12 @@ class UartLink : public Link {
     // read back: a port that cannot do it must not run silently at another.
     if (tcsetattr(fd_, TCSANOW, &raw) != 0 || tcgetattr(fd_, &now) != 0 ||
         (speed && cfgetospeed(&now) != *speed)) {
-      error = where + ": cannot run at " + std::to_string(how.baud) + " baud";
       tcsetattr(fd_, TCSANOW, &saved_termios_);
-      return fail_open();
+      return fail_open(
+          Status::failure(where + ": cannot run at " + std::to_string(how.baud) + " baud"));
     }
     io_.attach(fd_, fd_);
-    return true;
+    return Status::ok();
   }
 
   void set_carrier_watch(int mode) override { watched_ = mode == 2; }
@@ -176,10 +172,10 @@ class UartLink : public Link {
   bool carrier_needs_asking() const override { return fd_ >= 0 && modem_lines_ && !io_.dead(); }
 
  private:
-  bool fail_open() {
+  Status fail_open(Status why) {
     ::close(fd_);
     fd_ = -1;
-    return false;
+    return why;
   }
 
   void check_carrier() {

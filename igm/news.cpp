@@ -1,6 +1,6 @@
 #include "igm/news.h"
 
-#include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
@@ -52,7 +52,7 @@ bool show_display_file(Door& door, std::string_view name, bool clear_first, bool
     // from the line it stopped at, so that no line shows twice.
     size_t lines_shown = 0;
     with_retry(door, [&] {
-      DosFile f = shared_open(door, chosen, OpenMode::kInput);
+      DosFile f = open_once(door, chosen, OpenMode::kInput);
       for (size_t skipped = 0; skipped < lines_shown && !f.at_end(); ++skipped) f.read_line();
       while (!f.at_end()) {
         std::string line = f.read_line();
@@ -61,7 +61,7 @@ bool show_display_file(Door& door, std::string_view name, bool clear_first, bool
         print_colour(door, 0, 0, 0, line, true);
         if (paging && !door.settings.rip && lines_shown % 23 == 0) {
           more_prompt(door);
-          door.emit("\r      \r");  // wipes the prompt
+          kit(door).emit("\r      \r");  // wipes the prompt
         }
       }
     });

@@ -1,6 +1,6 @@
 #include "igm/output.h"
 
-#include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/text.h"
 
 namespace igm {
@@ -9,7 +9,7 @@ void set_colour(Door& door, int f, int b, int k) {
   door.colour.foreground = f;
   door.colour.background = b;
   door.colour.blink = k;
-  if (door.settings.ansi) door.emit(ansi_colour_sequence(door.colour, f, b, k));
+  if (door.settings.ansi) kit(door).emit(ansi_colour_sequence(door.colour, f, b, k));
 }
 
 std::string backtick_translation(Door& door, std::string_view text) {
@@ -21,7 +21,7 @@ void print_codes(Door& door, std::string_view text, bool line_end) {
   const int remembered_sum = door.colour.sum();
 
   if (text.find('`') != std::string_view::npos) {
-    door.emit(backtick_translation(door, text));
+    kit(door).emit(backtick_translation(door, text));
   } else {
     size_t run = 0;  // start of the pending run of plain text
     size_t i = 0;
@@ -29,7 +29,7 @@ void print_codes(Door& door, std::string_view text, bool line_end) {
       if (text[i] == '|') {
         const size_t close = text.find('|', i + 1);
         if (close != std::string_view::npos && close - i <= 3) {
-          if (i > run) door.emit(text.substr(run, i - run));
+          if (i > run) kit(door).emit(text.substr(run, i - run));
           const double value = numeric_value(text.substr(i + 1, close - i - 1));
           set_colour(door, static_cast<int>(value), 0, 0);
           i = close + 1;
@@ -39,16 +39,16 @@ void print_codes(Door& door, std::string_view text, bool line_end) {
       }
       ++i;
     }
-    if (run < text.size()) door.emit(text.substr(run));
+    if (run < text.size()) kit(door).emit(text.substr(run));
   }
-  if (line_end) door.emit(kCrLf);
+  if (line_end) kit(door).emit(kCrLf);
   if (door.colour.sum() != remembered_sum) set_colour(door, f, b, k);
 }
 
 void print_colour(Door& door, int f, int b, int k, std::string_view text, bool line_end) {
   if (f + b + k > 0 && f + b + k != door.colour.sum()) set_colour(door, f, b, k);
   if (text == "\b") {
-    door.emit("\b \b");
+    kit(door).emit("\b \b");
     return;
   }
   std::string out(text);
@@ -64,12 +64,12 @@ void print_colour(Door& door, int f, int b, int k, std::string_view text, bool l
       out += kCrLf;
     }
   }
-  door.emit(out);
+  kit(door).emit(out);
 }
 
 void position_cursor(Door& door, int row, int column) {
   door.screen.set_cursor(row, column);
-  door.emit("\x1b[" + decimal(row) + ";" + decimal(column) + "H");
+  kit(door).emit("\x1b[" + decimal(row) + ";" + decimal(column) + "H");
 }
 
 void clear_screen(Door& door) {
@@ -77,7 +77,7 @@ void clear_screen(Door& door) {
   // ESC [2J leaves the cursor where it was on VT100-family terminals
   // (ANSI-BBS ones send it home as well): without ESC [H their next screen
   // would start wherever the last one ended.
-  door.send(door.settings.ansi ? "\x1b[2J\x1b[H" : "\f");
+  kit(door).send(door.settings.ansi ? "\x1b[2J\x1b[H" : "\f");
 }
 
 }  // namespace igm

@@ -27,7 +27,9 @@ bool same_terminal(int fd, const std::string& device) {
 
 // The terminal on the descriptors, or no display with the reason why.
 std::unique_ptr<Console> terminal_or_headless(int in, int out, std::string& refusal) {
-  if (auto console = make_terminal_console(in, out, &refusal)) return console;
+  Result<std::unique_ptr<Console>> terminal = make_terminal_console(in, out);
+  if (terminal) return std::move(terminal).value();
+  refusal = terminal.status().message();
   return make_headless_console();
 }
 

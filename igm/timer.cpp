@@ -1,6 +1,6 @@
 #include "igm/timer.h"
 
-#include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/output.h"
 #include "igm/text.h"
 
@@ -20,7 +20,7 @@ std::string padded_number(int64_t v, size_t width) {
 }  // namespace
 
 void minutes_left_update(Door& door) {
-  TimerState& t = door.timer;
+  TimerState& t = kit(door).timer();
   const LocalTime now_time = door.clock().now();
   if (!t.have_mark || door.settings.minutes_left != t.value_after_update) {
     t.mark_minute = clock_minute(now_time);
@@ -44,7 +44,7 @@ std::string debug_status_text(Door& door) {
 }
 
 void status_line(Door& door) {
-  TimerState& t = door.timer;
+  TimerState& t = kit(door).timer();
   Screen& s = door.screen;
   if (door.settings.debug_status) {
     const std::string text = debug_status_text(door);
@@ -70,12 +70,12 @@ void status_line(Door& door) {
   t.shown_once = true;
 }
 
-void time_out_stop(Door& door, int kind) {
-  const char* text =
-      kind == 1 ? "Time expired! Terminating ..." : "KeyBoard TimeOut! Terminating ...";
+void time_out_stop(Door& door, TimeOut kind) {
+  const char* text = kind == TimeOut::kTimeExpired ? "Time expired! Terminating ..."
+                                                   : "KeyBoard TimeOut! Terminating ...";
   clear_screen(door);
   print_colour(door, 2, 0, 0, text, true);
-  fatal_stop(door, text, 1);
+  fatal_stop(door, text, Save::kYes);
 }
 
 }  // namespace igm

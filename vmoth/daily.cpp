@@ -105,7 +105,7 @@ std::string read_whole(igm::Door& door) {
   std::string bytes;
   igm::with_retry(door, [&] {
     bytes.clear();
-    igm::DosFile f = igm::shared_open(door, kDailyFile, igm::OpenMode::kBinary);
+    igm::DosFile f = igm::open_once(door, kDailyFile, igm::OpenMode::kBinary);
     char buf[64 * 1024];
     size_t got;
     int64_t at = 0;

@@ -114,7 +114,7 @@ void return_to_town(Visit& visit) {
   print(visit, visit.line_break + "|2|Returning you to the " + visit.door.settings.place_name);
   // The exit saves the day once, before the record.
   if (!visit.door.has_save_hook()) save_day_with_the_record(visit);
-  visit.door.exit(1);
+  visit.door.exit(igm::Save::kYes);
 }
 
 int play(igm::Door& door) {
@@ -134,7 +134,7 @@ int play(igm::Door& door) {
       igm::stop_for_error(door, e);
     } catch (const std::exception&) {
       igm::error_trap(door, 51);  // internal error
-      door.exit(0, igm::kExitFatal);
+      door.exit(igm::Save::kNo, igm::kExitFatal);
     }
   } catch (const igm::DoorExitRequest& e) {
     return e.status;

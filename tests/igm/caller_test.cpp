@@ -62,9 +62,10 @@ TEST(CallerTerminal, SettingsFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CallerTerminal t;
-    std::string error;
-    EXPECT_EQ(c.ok, read_caller_terminal(Environment(c.env), t, error));
+    const Result<CallerTerminal> read = read_caller_terminal(Environment(c.env));
+    const CallerTerminal t = read.is_ok() ? *read : CallerTerminal{};
+    const std::string error = read.status().message();
+    EXPECT_EQ(c.ok, read.is_ok());
     EXPECT_EQ(c.error, error);
     if (c.ok) {
       EXPECT_EQ(c.charset, t.charset);
@@ -118,7 +119,7 @@ TEST(AnsiProbe, AsTheSysopSetItAndTheTerminalAnswers) {
     EXPECT_EQ(kExitNormal, h.run(*door, [&] {
       door->start_up();
       EXPECT_EQ(c.ansi, door->settings.ansi);
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
     const std::string& sent = h.link.sent;
     EXPECT_EQ(c.probed, sent.starts_with(kProbe)) << sent.substr(0, 20);
@@ -153,7 +154,7 @@ TEST(AnsiProbe, AnAnswerCutInTwoLeavesNoKeysBehind) {
     door->start_up();
     EXPECT_TRUE(door->settings.ansi);
     EXPECT_EQ("z", hotkey_read(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -168,7 +169,7 @@ TEST(CallerCharset, Utf8CallerGetsGlyphsTheLocalScreenKeepsCp437) {
     print_codes(*door, "|5|" + std::string("▄█ ♥"_cp), false);
     EXPECT_EQ("\x1b[0;35m▄█ ♥\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ("\xDC\xDB \x03", door->screen.row_text(1));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 

@@ -18,6 +18,14 @@
 namespace igm {
 namespace {
 
+// The console, or nullptr with the reason in `error`.
+std::unique_ptr<Console> terminal_or_null(int in_fd, int out_fd, std::string& error,
+                                          MonotonicMs now_ms = {}) {
+  Result<std::unique_ptr<Console>> made = make_terminal_console(in_fd, out_fd, std::move(now_ms));
+  error = made.status().message();
+  return made ? std::move(made).value() : nullptr;
+}
+
 // The console drives the slave side of a pseudo-terminal; the test sits
 // where the sysop's terminal would be, on the master side.
 class TerminalConsoleTest : public ::testing::Test {
@@ -47,7 +55,7 @@ class TerminalConsoleTest : public ::testing::Test {
 
   void start(MonotonicMs now_ms = {}) {
     std::string error;
-    console_ = make_terminal_console(slave_, slave_, &error, std::move(now_ms));
+    console_ = terminal_or_null(slave_, slave_, error, std::move(now_ms));
     ASSERT_NE(nullptr, console_) << error;
   }
 
@@ -262,7 +270,7 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalsAreRefused) {
     close_pty();
     open_pty(c.columns, c.rows);
     std::string error;
-    auto console = make_terminal_console(slave_, slave_, &error);
+    auto console = terminal_or_null(slave_, slave_, error);
     EXPECT_EQ(c.usable, console != nullptr) << c.columns << "x" << c.rows;
     if (!c.usable) {
       EXPECT_EQ("The local terminal is " + std::to_string(c.columns) + "x" +
@@ -275,7 +283,7 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalsAreRefused) {
   int pipe_fds[2];
   ASSERT_EQ(0, pipe(pipe_fds));
   std::string error;
-  EXPECT_EQ(nullptr, make_terminal_console(pipe_fds[0], pipe_fds[1], &error));
+  EXPECT_EQ(nullptr, terminal_or_null(pipe_fds[0], pipe_fds[1], error));
   EXPECT_FALSE(error.empty());
   close(pipe_fds[0]);
   close(pipe_fds[1]);
@@ -288,8 +296,7 @@ TEST_F(TerminalConsoleTest, ACrashRestoresTheTerminalAndStillKills) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::string error;
-    auto console = make_terminal_console(slave_, slave_, &error);
+    auto console = make_terminal_console(slave_, slave_);
     raise(SIGABRT);
     _exit(0);  // not reached
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "igm/door_kit.h"
 #include "igm/signals.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
@@ -42,7 +43,7 @@ class DoorRun : public ::testing::Test {
   explicit DoorRun(std::string tail = "/CPC:\\VMOTH /N1") : h(std::move(tail)) {}
 
   // Starts the door and, when it came up, ends it with `save`.
-  int start_and_exit(int save = 1, const std::function<void()>& between = {}) {
+  int start_and_exit(igm::Save save = igm::Save::kYes, const std::function<void()>& between = {}) {
     door = h.make_door();
     door->set_game(game_name, " v1.5");
     player_before = h.install.read("LORD/PLAYER.DAT");
@@ -131,7 +132,7 @@ TEST_F(DoorRun, UnusableLocalScreenInARemoteRunIsLoggedOnceAndTheVisitGoesOn) {
   h.install.write("LORD/INFO.1", node1_with({{9, "1"}}));
   h.console_refusal = "ZOZORI_LOCAL /dev/pts/99 cannot be opened (No such file or directory).";
   int32_t gold = 0;
-  ASSERT_EQ(start_and_exit(1,
+  ASSERT_EQ(start_and_exit(igm::Save::kYes,
                            [&] {
                              door->player.gold += 1000;
                              gold = door->player.gold;
@@ -168,7 +169,7 @@ TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
   h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({line, line, "Town Square", "a", "b", "c"}));
   const std::string other_before = h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/PLAYER.DAT");
 
-  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->player.gold += 1000; }), igm::kExitNormal);
   EXPECT_EQ(door->settings.lord_dir(), line);
   EXPECT_EQ(igm::trim_right(door->settings.player_file_path), line + "PLAYER.DAT");
   EXPECT_EQ(igm::trim_right(door->settings.node_file_path), line + "INFO.1");
@@ -183,7 +184,7 @@ TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
 TEST_F(DoorRun, RelativeLordDirectoryCountsFromWhereLordStartedTheDoor) {
   h.install.write("VMOTH/ZOZORI.DAT", crlf_lines({".\\", "", "Town Square", "a", "b", "c"}));
   const std::string before = h.install.read("LORD/PLAYER.DAT");
-  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->player.gold += 1000; }), igm::kExitNormal);
   EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), before);
   EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")).size(), 14u);
   EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
@@ -192,9 +193,9 @@ TEST_F(DoorRun, RelativeLordDirectoryCountsFromWhereLordStartedTheDoor) {
 // A console that stopped showing the door (a sysop's terminal that took
 // nothing for a minute) costs a line in the log, not the visit.
 TEST_F(DoorRun, AConsoleThatStoppedShowingTheDoorIsLoggedOnceAndTheVisitGoesOn) {
-  EXPECT_EQ(igm::kExitNormal, start_and_exit(1, [&] {
+  EXPECT_EQ(igm::kExitNormal, start_and_exit(igm::Save::kYes, [&] {
               h.console.notice = "Local terminal not reading";
-              door->present();
+              igm::kit(*door).present();
               door->sleep_ms(1000);
             }));
   expect_logged("VMOTH", "Local terminal not reading");
@@ -202,12 +203,12 @@ TEST_F(DoorRun, AConsoleThatStoppedShowingTheDoorIsLoggedOnceAndTheVisitGoesOn) 
 
 TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
   std::string cwd;
-  start_and_exit(1, [&] { cwd = h.fs.getcwd(); });
+  start_and_exit(igm::Save::kYes, [&] { cwd = h.fs.getcwd(); });
   EXPECT_EQ(cwd, h.install.game_dir);
 }
 
 TEST_F(DoorRun, ChangedRecordIsWrittenAtItsPlaceAlone) {
-  ASSERT_EQ(start_and_exit(1, [&] { door->player.gold += 1000; }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->player.gold += 1000; }), igm::kExitNormal);
   const std::string after = h.install.read("LORD/PLAYER.DAT");
   ASSERT_EQ(after.size(), player_before.size());
   // Gold in hand is the long at record byte 109 of record 1.
@@ -220,7 +221,7 @@ TEST_F(DoorRun, ChangedRecordIsWrittenAtItsPlaceAlone) {
 }
 
 TEST_F(DoorRun, ExitWithoutSavingLeavesBothFiles) {
-  ASSERT_EQ(start_and_exit(0,
+  ASSERT_EQ(start_and_exit(igm::Save::kNo,
                            [&] {
                              door->player.gold = 0;
                              door->settings.minutes_left = 5;
@@ -232,7 +233,8 @@ TEST_F(DoorRun, ExitWithoutSavingLeavesBothFiles) {
 TEST_F(DoorRun, NodeFileWriteBackKeepsFourteenLines) {
   // 16 lines, lower-case fairy: lines 4 and 5 are rewritten, 15 and 16 go.
   h.install.write("LORD/INFO.1", node1_with({{4, "fairy yes"}}) + "extra 15\r\nextra 16\r\n");
-  ASSERT_EQ(start_and_exit(1, [&] { door->settings.minutes_left = 42; }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->settings.minutes_left = 42; }),
+            igm::kExitNormal);
   const auto before = split_crlf(node_before);
   const auto after = split_crlf(h.install.read("LORD/INFO.1"));
   ASSERT_EQ(after.size(), 14u);
@@ -331,7 +333,7 @@ TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   EXPECT_EQ(row25[3], "Waiting for file access # 3 (70)");
   // The credit lines' second, then one second for each refusal.
   EXPECT_EQ(h.clock.sleeps, std::vector<int>(4, 1000));
-  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(igm::waits_in_a_row(*door), 0);
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
 }
 
@@ -383,7 +385,7 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
   const std::string target = h.install.lord_dir + "/" + c.file;
   std::array<uint8_t, igm::kPlayerRecordSize> new_record{};
   size_t sleeps_before = 0;
-  const int status = start_and_exit(1, [&] {
+  const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gold += 1000;
     door->settings.minutes_left = 7;
     new_record = igm::encode_player(door->player);
@@ -445,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
 // restore) is not made anew: a new file would hold zeros for every other
 // player. The save waits for it like any missing file, then stops.
 TEST_F(DoorRun, VanishedPlayerFileIsNeverRecreated) {
-  const int status = start_and_exit(1, [&] {
+  const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gold += 1000;
     std::filesystem::rename(h.install.path("LORD/PLAYER.DAT"), h.install.path("LORD/PLAYER.OLD"));
   });
@@ -461,7 +463,7 @@ TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
   const std::string players = h.install.lord_dir + "/PLAYER.DAT";
   int opens = 0;
   bool hook_ran = false;
-  const int status = start_and_exit(1, [&] {
+  const int status = start_and_exit(igm::Save::kYes, [&] {
     door->settings.minutes_left = 9;
     door->set_save_hook([&] { hook_ran = true; });
     h.fs.rule = [&](const std::string& call, const std::string& path) {
@@ -480,17 +482,40 @@ TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
   EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[4], "9");
 }
 
+// A stop after six waits on one file leaves the saves their own six: a
+// record refused twice on the way out is still written.
+TEST_F(DoorRun, SavesAfterAStopWaitOutTheirOwnRefusals) {
+  const std::string news = h.install.lord_dir + "/LOGNOW.TXT";
+  const std::string players = h.install.lord_dir + "/PLAYER.DAT";
+  int record_refusals = 0;
+  const int status = start_and_exit(igm::Save::kYes, [&] {
+    door->player.gems = 99;
+    h.fs.rule = [&](const std::string& call, const std::string& path) {
+      if (call == "open" && path == news) return -EACCES;
+      return call == "pwrite" && path == players && record_refusals++ < 2 ? -EACCES : 0;
+    };
+    igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kAppend);
+  });
+  EXPECT_EQ(status, igm::kExitFatal);
+  expect_logged("VMOTH", "File access error #70 (LOGNOW.TXT)");
+  EXPECT_EQ(record_refusals, 3);
+  std::array<uint8_t, igm::kPlayerRecordSize> saved{};
+  const std::string file = h.install.read("LORD/PLAYER.DAT");
+  std::copy_n(file.begin(), saved.size(), saved.begin());
+  EXPECT_EQ(igm::decode_player(saved).gems, 99);
+}
+
 TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
   const std::string target = h.install.lord_dir + "/PLAYER.DAT";
   int refusals = 0;
-  const int status = start_and_exit(1, [&] {
+  const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 99;
     h.fs.rule = [&](const std::string& call, const std::string& path) {
       return call == "pwrite" && path == target && refusals++ < 2 ? -EACCES : 0;
     };
   });
   EXPECT_EQ(status, igm::kExitNormal);
-  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(igm::waits_in_a_row(*door), 0);
   EXPECT_EQ(igm::decode_player([&] {
               std::array<uint8_t, igm::kPlayerRecordSize> b{};
               const std::string file = h.install.read("LORD/PLAYER.DAT");
@@ -511,7 +536,7 @@ TEST_F(DoorRun, SaveHookRunsOnceBeforeTheRecordIsWritten) {
   const std::string record = "pwrite " + h.install.lord_dir + "/PLAYER.DAT";
   int runs = 0;
   bool record_written_before = true;
-  ASSERT_EQ(start_and_exit(1,
+  ASSERT_EQ(start_and_exit(igm::Save::kYes,
                            [&] {
                              door->set_save_hook([&] {
                                ++runs;
@@ -527,7 +552,8 @@ TEST_F(DoorRun, SaveHookRunsOnceBeforeTheRecordIsWritten) {
 
 TEST_F(DoorRun, SaveHookIsNotRunByAnExitWithoutSaving) {
   int runs = 0;
-  ASSERT_EQ(start_and_exit(0, [&] { door->set_save_hook([&] { ++runs; }); }), igm::kExitNormal);
+  ASSERT_EQ(start_and_exit(igm::Save::kNo, [&] { door->set_save_hook([&] { ++runs; }); }),
+            igm::kExitNormal);
   EXPECT_EQ(runs, 0);
   expect_nothing_saved();
 }
@@ -545,7 +571,7 @@ class FailingSaveHook : public DoorRun, public ::testing::WithParamInterface<Hoo
 TEST_P(FailingSaveHook, IsLoggedAndTheRecordIsWrittenAllTheSame) {
   const HookFailure& c = GetParam();
   std::array<uint8_t, igm::kPlayerRecordSize> new_record{};
-  const int status = start_and_exit(1, [&] {
+  const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 77;
     door->settings.minutes_left = 9;
     new_record = igm::encode_player(door->player);
@@ -573,10 +599,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HookFailure>& param) { return param.param.name; });
 
 TEST_F(DoorRun, SaveHookFailingInsideAStopWithSavingStillSavesTheRecord) {
-  const int status = start_and_exit(1, [&] {
+  const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 55;
     door->set_save_hook([&] { igm::shared_open(*door, "NOSUCH.DAT", igm::OpenMode::kInput); });
-    igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", 1);
+    igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes);
   });
   EXPECT_EQ(status, igm::kExitFatal);
   const auto log = split_crlf(h.install.read("VMOTH/ZOZORI.ERR"));

@@ -13,6 +13,7 @@
 
 #include "igm/clock.h"
 #include "igm/door.h"
+#include "igm/door_kit.h"
 #include "igm/text.h"
 #include "tests/support/install.h"
 
@@ -73,7 +74,6 @@ class OpenDoor : public ::testing::Test {
 
 TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
   refuse_open("/LORD/LOGNOW.TXT", 3, EACCES);
-  door->retry_count = 0;
   igm::DosFile f;
   EXPECT_EQ(
       run([&] { f = igm::shared_open(*door, "c:\\lord\\lognow.txt", igm::OpenMode::kInput); }), -1);
@@ -84,7 +84,7 @@ TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
   EXPECT_EQ(row25[1], "Waiting for file access # 1 (70)");
   EXPECT_EQ(row25[2], "Waiting for file access # 2 (70)");
   EXPECT_EQ(row25[3], "Waiting for file access # 3 (70)");
-  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(igm::waits_in_a_row(*door), 0);
   // Black on white across the whole row, for the sysop's eyes only.
   EXPECT_EQ(door->screen.cell(25, 1).attr, 0x70);
   EXPECT_EQ(door->screen.cell(25, 80).attr, 0x70);
@@ -168,12 +168,11 @@ TEST_F(OpenDoor, RetriedOperationThatSucceedsSetsTheCountBack) {
             }),
             -1);
   EXPECT_EQ(attempts, 3);
-  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(igm::waits_in_a_row(*door), 0);
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(2, 1000));
 }
 
 TEST_F(OpenDoor, OtherErrorNumbersStopAtOnceAsProgramErrors) {
-  door->retry_count = 0;
   const int status = run([&] { igm::error_trap(*door, 6); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(sleeps_since_start(), std::vector<int>{1000});  // the stop's second alone
@@ -187,7 +186,8 @@ TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
   h.clock.set(2026, 12, 24, 22, 5, 13);
   door->settings.minutes_left = 33;
   h.install.write("VMOTH/ZOZORI.ERR", "an older line\r\n");
-  const int status = run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", 1); });
+  const int status =
+      run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(h.install.read("VMOTH/ZOZORI.ERR"),
             "an older line\r\n12-24-2026-22:05:13Carrier Lost!!, Terminating...\r\n");
@@ -201,7 +201,8 @@ TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
 
 TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
   refuse_open("ZOZORI.ERR", 2, EAGAIN);
-  const int status = run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); });
+  const int status =
+      run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(tries, 3);
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
@@ -213,7 +214,7 @@ TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
 // log gets the message, with the log that refused it.
 TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenSendsTheMessageToTheSystemLog) {
   refuse_open("ZOZORI.ERR", 100, EACCES);
-  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); }),
             igm::kExitFatal);
   ASSERT_EQ(h.system_log.size(), 1u);
   EXPECT_EQ(h.system_log[0], "Time Expired!!, Terminating... (not in " + h.install.game_dir +
@@ -221,7 +222,7 @@ TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenSendsTheMessageToTheSystemLog) {
 }
 
 TEST_F(OpenDoor, ErrorLogThatTakesTheLineLeavesTheSystemLogAlone) {
-  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); }),
             igm::kExitFatal);
   EXPECT_TRUE(h.install.exists("VMOTH/ZOZORI.ERR"));
   EXPECT_TRUE(h.system_log.empty());
@@ -235,7 +236,7 @@ TEST_F(OpenDoor, ErrorLogLineIsWholeOrNotThereAtAll) {
     return call == "write" && path.ends_with("ZOZORI.ERR") && writes++ == 0 ? 5 : 0;
   };
   h.clock.set(2026, 12, 24, 22, 5, 13);
-  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", 0); }),
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); }),
             igm::kExitFatal);
   EXPECT_EQ(writes, 2);
   EXPECT_EQ(h.install.read("VMOTH/ZOZORI.ERR"),
@@ -248,7 +249,8 @@ TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
   door->player.gold = 4242;
   door->settings.minutes_left = 21;
   refuse_open("ZOZORI.ERR", 100, EACCES);
-  const int status = run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", 1); });
+  const int status =
+      run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
   EXPECT_EQ(status, igm::kExitFatal);
   EXPECT_EQ(tries, 7);
   EXPECT_EQ(row25.back().rfind("Waiting for file access # 6 (70)", 0), 0u);
@@ -308,7 +310,7 @@ TEST_F(LockedFile, LockReleasedWithinASecondIsNoWaitAtAll) {
   EXPECT_EQ(take(), -1);
   EXPECT_EQ(tries, 4);
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(3, 20));
-  EXPECT_EQ(door->retry_count, 0);
+  EXPECT_EQ(igm::waits_in_a_row(*door), 0);
   EXPECT_EQ(h.console.all_frames().find("Waiting for file access"), std::string::npos);
 }
 
@@ -346,7 +348,7 @@ class LogDirectory : public OpenDoor {
 TEST_F(LogDirectory, MarkerSendsTheLogThere) {
   h.install.write("LOGS/zozori1.dat", "");
   EXPECT_EQ(door->settings.log_dir(), "C:\\LOGS\\");
-  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Test stop!!, Terminating...", 0); }),
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Test stop!!, Terminating...", igm::Save::kNo); }),
             igm::kExitFatal);
   EXPECT_NE(h.install.read("LOGS/ZOZORI.ERR").find("Test stop!!, Terminating...\r\n"),
             std::string::npos);
@@ -354,7 +356,7 @@ TEST_F(LogDirectory, MarkerSendsTheLogThere) {
 }
 
 TEST_F(LogDirectory, WithoutMarkerTheCurrentDirectoryGetsIt) {
-  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Test stop!!, Terminating...", 0); }),
+  EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Test stop!!, Terminating...", igm::Save::kNo); }),
             igm::kExitFatal);
   EXPECT_FALSE(h.install.exists("LOGS/ZOZORI.ERR"));
   EXPECT_NE(h.install.read("VMOTH/ZOZORI.ERR").find("Test stop!!, Terminating...\r\n"),

@@ -57,7 +57,7 @@ TEST(HotkeyRead, LocalKeys) {
       EXPECT_EQ(c.result, hotkey_read(*door)) << testing::PrintToString(c.keys.front());
     }
     EXPECT_EQ(60, door->settings.minutes_left);
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -69,7 +69,7 @@ TEST(HotkeyRead, ScriptedKeysAreNotTypeAhead) {
     door->start_up();
     EXPECT_EQ("L", hotkey_read(*door));
     EXPECT_EQ("R", hotkey_read(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -93,7 +93,7 @@ TEST(HotkeyRead, CallerBytesAreNeverSysopKeys) {
     h.link.incoming.key("\b");
     EXPECT_EQ("\b", hotkey_read(*door));
     EXPECT_EQ(60, door->settings.minutes_left);
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -106,7 +106,7 @@ TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
     h.link.incoming.pause(1);
     h.link.incoming.key("b");
     EXPECT_EQ("b", hotkey_read(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -125,7 +125,7 @@ TEST(HotkeyRead, SleepsFromMinuteToMinute) {
     EXPECT_EQ(start, woke[0]);
     EXPECT_EQ(start + 58005, woke[1]);   // 10:01:00, just past the turn
     EXPECT_EQ(start + 118005, woke[2]);  // 10:02:00
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
   EXPECT_NE(h.console.all_frames().find("TimeLeft: 59"), std::string::npos);
   EXPECT_NE(h.console.all_frames().find("TimeLeft: 58"), std::string::npos);
@@ -147,7 +147,7 @@ TEST(HotkeyRead, AHalfKeyKeepsTheWaitsShort) {
     EXPECT_EQ("q", hotkey_read(*door));
     ASSERT_GE(woke.size(), 3u);
     EXPECT_LE(woke[2] - woke[1], 1000) << "a short wait while the key was half in";
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -171,7 +171,7 @@ TEST(SysopKeys, F1AndF2ChangeTheMinutesWithinLimits) {
       h.console.script.key("x");
       EXPECT_EQ("x", hotkey_read(*door));
       EXPECT_EQ(c.after, door->settings.minutes_left) << c.before;
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
   }
 }
@@ -294,7 +294,7 @@ void for_each_caller_case(const std::vector<CallerCase>& cases, Read read) {
         door->start_up();
         send_packets(h, c.packets);
         read(h, *door, c);
-        door->exit(1);
+        door->exit(igm::Save::kYes);
       }));
     }
   }
@@ -332,7 +332,7 @@ TEST(HotkeyRead, TheLateLfOfAnEnterIsNoSecondEnter) {
     EXPECT_EQ("", hotkey_read(*door));
     send_packets(h, {{1, "\n"}, {1, "z"}});
     EXPECT_EQ("z", hotkey_read(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -407,7 +407,7 @@ TEST(LineInput, EchoesAndEditsWithBackspace) {
       EXPECT_EQ(trim_right("Amount: " + c.line), door->screen.row_text(1));
       EXPECT_FALSE(door->screen.cursor_visible());
     }
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -423,7 +423,7 @@ TEST(LineInput, TakesKeysFromBothSidesAndDropsTypeAhead) {
     h.link.incoming.key("\r");
     h.console.script.key("a");
     EXPECT_EQ("ab", line_input(*door, ""));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -443,7 +443,7 @@ TEST(Prompts, MoreAndKeyPromptKeepTheColour) {
     EXPECT_EQ(" \r\n\x1b[1;37mPress a key ...\r\n\x1b[0;36m\x1b[0;36m", h.sent_now(*door));
     EXPECT_EQ(3, door->colour.foreground);
     EXPECT_TRUE(h.console.script.empty());  // both keys were taken
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -459,7 +459,7 @@ TEST(DrainSerialInput, TakesEverythingThatWaits) {
     std::string text = "x";
     drain_serial_input(*door, text);
     EXPECT_EQ("xabc\x01\xff", text);
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 

@@ -93,8 +93,8 @@ class FossilTest : public ::testing::Test {
     how.fossil = true;
     how.baud = baud;
     int irq = 0;
-    std::string error;
-    EXPECT_TRUE(link_->open(how, irq, error)) << error;
+    const Status opened = link_->open(how, irq);
+    EXPECT_TRUE(opened.is_ok()) << opened.message();
     return irq;
   }
 
@@ -148,8 +148,7 @@ TEST_F(FossilTest, UnusableHandlesAnswerNoDriver) {
     LinkOpen how;
     how.fossil = true;
     int irq = 0;
-    std::string error;
-    EXPECT_TRUE(link_->open(how, irq, error));
+    EXPECT_TRUE(link_->open(how, irq).is_ok());
     EXPECT_NE(irq, kDriverPresent);
     link_->send("nothing");
     EXPECT_FALSE(link_->byte_waiting());

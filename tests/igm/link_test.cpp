@@ -28,8 +28,7 @@ TEST(LocalLink, IsALineWhereNothingHappens) {
   LinkOpen how;
   how.port = 0;
   int irq = 7;
-  std::string error;
-  EXPECT_TRUE(link->open(how, irq, error));
+  EXPECT_TRUE(link->open(how, irq).is_ok());
   EXPECT_EQ(irq, 7);
   link->set_carrier_watch(2);
   link->send("dropped");
@@ -59,8 +58,8 @@ TEST(SerialLink, FossilOffOpensTheComPortsDevice) {
   LinkOpen how;
   how.port = 2;
   int irq = 0;
-  std::string error;
-  ASSERT_TRUE(link->open(how, irq, error)) << error;
+  const Status opened = link->open(how, irq);
+  ASSERT_TRUE(opened.is_ok()) << opened.message();
   link->send("hello");
   EXPECT_EQ(read_far(master, 5), "hello");
   write_far(master, "y");
@@ -88,8 +87,7 @@ pid_t run_fossil_child(int line, int host, bool expect_driver) {
     how.port = 1;
     how.fossil = true;
     int irq = 0;
-    std::string error;
-    if (!link->open(how, irq, error)) _exit(kChildOpenFailed);
+    if (!link->open(how, irq)) _exit(kChildOpenFailed);
     if (!expect_driver) _exit(irq == 0x1954 ? kChildWrongIrq : kChildOk);
     if (irq != 0x1954) _exit(kChildWrongIrq);
     link->set_carrier_watch(2);

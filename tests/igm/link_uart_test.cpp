@@ -53,8 +53,9 @@ class UartOnPty : public ::testing::Test {
     how.baud = baud;
     how.handshake = handshake;
     int irq = 0;
-    error_.clear();
-    return link_->open(how, irq, error_);
+    const Status opened = link_->open(how, irq);
+    error_ = opened.message();
+    return opened.is_ok();
   }
 
   void close_master() {
@@ -233,8 +234,9 @@ TEST(UartDevice, ADeviceThatCannotBeOpenedIsAClearError) {
     LinkOpen how;
     how.port = c.port;
     int irq = 0;
-    std::string error;
-    EXPECT_FALSE(link->open(how, irq, error));
+    const Status opened = link->open(how, irq);
+    const std::string error = opened.message();
+    EXPECT_FALSE(opened.is_ok());
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
 }

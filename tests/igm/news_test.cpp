@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "igm/door.h"
+#include "igm/door_kit.h"
 #include "tests/support/install.h"
 
 namespace igm {
@@ -29,7 +30,7 @@ TEST(NewsEntry, NonEmptyLinesThenTheSeparator) {
     door->start_up();
     news_entry(*door, "`%Grimwald`5 died of urine drinking at the Velvet Moth!");
     news_entry(*door, "first", "", "third", "");
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
   EXPECT_EQ("earlier news\r\n`%Grimwald`5 died of urine drinking at the Velvet Moth!\r\n" +
                 kSeparator + "\r\nfirst\r\nthird\r\n" + kSeparator + "\r\n",
@@ -54,8 +55,8 @@ TEST(NewsEntry, MissingFileIsCreatedAndABusyOneWaitedFor) {
     const int64_t slept = h.clock.slept_ms;
     news_entry(*door, "news");
     EXPECT_EQ(2000, h.clock.slept_ms - slept);
-    EXPECT_EQ(0, door->retry_count);
-    door->exit(1);
+    EXPECT_EQ(0, igm::waits_in_a_row(*door));
+    door->exit(igm::Save::kYes);
   }));
   EXPECT_EQ("news\r\n" + kSeparator + "\r\n", h.install.read("LORD/LOGNOW.TXT"));
 }
@@ -77,7 +78,7 @@ TEST(NewsEntry, AppendIsAllOrNothing) {
     const int status = h.run(*door, [&] {
       door->start_up();
       news_entry(*door, "`%Grimwald`5 died of urine drinking at the Velvet Moth!");
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     });
     h.fs.rule = nullptr;
     if (whole_after == 1) {
@@ -134,7 +135,7 @@ TEST(ShowDisplayFile, ChoosesTheFormByMode) {
       EXPECT_EQ(*c.shown ? "form " + std::string(c.shown) + "\r\n" + closing : closing,
                 h.sent_now(*door))
           << where;
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
   }
 }
@@ -156,7 +157,7 @@ TEST(ShowDisplayFile, BbsLinesTranslateBackticksAndEndInCrLf) {
           h.sent_now(*door));
       EXPECT_EQ("Hello there", door->screen.row_text(1));
       EXPECT_EQ("last", door->screen.row_text(4));
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
   }
 }
@@ -176,7 +177,7 @@ TEST(ShowDisplayFile, ClrSequencesReachBothScreens) {
     EXPECT_EQ(0x17, door->screen.cell(1, 4).attr);
     // The colour is set back afterwards, on the local screen too.
     EXPECT_EQ(0x03, door->screen.attribute());
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -191,7 +192,7 @@ TEST(ShowDisplayFile, MissingFileIsReportedAndShowsNothing) {
     EXPECT_FALSE(show_display_file(*door, "NOSUCH.TXT"));
     EXPECT_EQ("\x1b[0;36m\x1b[0;36m", h.sent_now(*door));  // only the colour, again
     EXPECT_EQ("kept", door->screen.row_text(1));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -206,7 +207,7 @@ TEST(ShowDisplayFile, ANameWithADotIsUsedAsItIs) {
     h.forget_sent(*door);
     EXPECT_TRUE(show_display_file(*door, "mainscr.rip"));
     EXPECT_EQ("!|rip script\r\n", h.sent_now(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -234,7 +235,7 @@ TEST(ShowDisplayFile, ALargeFileStreamsAndAFailedReadShowsNoLineTwice) {
     EXPECT_TRUE(show_display_file(*door, "LONG"));
     EXPECT_EQ(1000, h.clock.slept_ms - slept) << "one wait for the failed read";
     EXPECT_EQ(shown, h.sent_now(*door));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 

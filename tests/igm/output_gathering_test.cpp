@@ -89,7 +89,7 @@ TEST(OutputGathering, EveryWaitFindsWhatWasPrintedBeforeItOnTheLine) {
       const size_t before = waits.seen.size();
       c.print_then_wait(h, *door);
       EXPECT_NE(waits.first_after(before).find(text), std::string::npos);
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
   }
 }
@@ -100,7 +100,7 @@ TEST(OutputGathering, TheProbeIsOnTheLineBeforeItsFirstWait) {
   Waits waits(h);
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
     door->start_up();
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
   // The credit lines' wait comes before the line is open.
   ASSERT_GE(waits.seen.size(), 2u);
@@ -155,7 +155,7 @@ TEST(OutputGathering, PiecesGoOutWhole) {
     const int long_sends = h.link.sends - sends - 1;
     EXPECT_GE(long_sends, 1);
     EXPECT_LE(long_sends, 200 * 1002 / 4096);
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
   EXPECT_EQ(std::count(h.link.sent.begin(), h.link.sent.end(), 'x'), 200 * 1000)
       << "the last lines too, by the exit";
@@ -174,7 +174,7 @@ TEST(OutputGathering, ALineThatTakesAPartAtATimeGetsEveryByteOnceInOrder) {
       print_colour(*door, 0, 0, 0, line, true);
       shown += line + "\r\n";
     }
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
   EXPECT_NE(h.link.sent.find(shown), std::string::npos);
 }

@@ -21,7 +21,7 @@ void with_open_door(Harness& h, Door& door, const std::function<void()>& body) {
     ASSERT_EQ(3, door.colour.foreground);
     h.forget_sent(door);
     body();
-    door.exit(1);
+    door.exit(igm::Save::kYes);
   }));
 }
 

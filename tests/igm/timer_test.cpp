@@ -141,7 +141,7 @@ TEST(MinutesLeft, AChangeFromOutsideTakesANewMark) {
     h.clock.set(2026, 12, 21, 10, 21, 0);  // one second later
     minutes_left_update(*door);
     EXPECT_EQ(44, door->settings.minutes_left);
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -178,7 +178,7 @@ TEST(StatusLine, NormalFormCentresTheGame) {
       for (int column = 1; column <= 80; ++column) {
         EXPECT_EQ(0x2F, door->screen.cell(25, column).attr) << column;
       }
-      door->exit(1);
+      door->exit(igm::Save::kYes);
     }));
   }
 }
@@ -198,7 +198,7 @@ TEST(StatusLine, NormalFormRedrawnOnlyWhenTheMinutesChange) {
     door->settings.minutes_left = 7;
     status_line(*door);
     EXPECT_EQ(normal_status("The Velvet Moth  v1.5", 31, "7"), door->screen.row_text(25));
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 
@@ -234,7 +234,7 @@ TEST(StatusLine, DebugFormShowsThePlayersFigures) {
               debug_status_text(*door));
     status_line(*door);
     EXPECT_EQ(' ', door->screen.cell(25, 80).ch);
-    door->exit(1);
+    door->exit(igm::Save::kYes);
   }));
 }
 

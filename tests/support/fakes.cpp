@@ -130,15 +130,12 @@ std::string ScriptedConsole::all_frames() const {
   return out;
 }
 
-bool FakeLink::open(const igm::LinkOpen& how, int& irq, std::string& error) {
+igm::Status FakeLink::open(const igm::LinkOpen& how, int& irq) {
   ++opens;
   opened = how;
-  if (open_fails) {
-    error = open_error;
-    return false;
-  }
+  if (open_fails) return igm::Status::failure(open_error);
   if (how.fossil) irq = fossil_answer;
-  return true;
+  return igm::Status::ok();
 }
 
 bool FakeLink::byte_waiting() {

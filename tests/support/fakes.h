@@ -112,7 +112,7 @@ class FakeLink final : public igm::Link {
       return incoming.next_due();
     });
   }
-  bool open(const igm::LinkOpen& how, int& irq, std::string& error) override;
+  igm::Status open(const igm::LinkOpen& how, int& irq) override;
   void set_carrier_watch(int mode) override { watch = mode; }
   bool byte_waiting() override;
   uint8_t read_byte() override;

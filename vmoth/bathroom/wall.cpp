@@ -18,7 +18,7 @@ std::vector<std::string> read_wall(igm::Door& door) {
   std::vector<std::string> lines;
   igm::with_retry(door, [&] {
     lines.clear();
-    igm::DosFile f = igm::shared_open(door, kWallFile, igm::OpenMode::kInput);
+    igm::DosFile f = igm::open_once(door, kWallFile, igm::OpenMode::kInput);
     while (lines.size() < kWallLines && !f.at_end()) lines.push_back(f.read_line());
   });
   lines.resize(kWallLines);
@@ -29,7 +29,7 @@ void add_to_wall(igm::Door& door, std::string_view author_line, std::string_view
   igm::with_retry(door, [&] {
     // A missing wall is waited for here, and stops the run: the lock
     // would make an empty one.
-    igm::shared_open(door, kWallFile, igm::OpenMode::kInput).close();
+    igm::open_once(door, kWallFile, igm::OpenMode::kInput).close();
     const std::string host = door.paths().resolve(kWallFile);
     igm::FileLock lock(door.fs(), host);
     const std::vector<std::string> lines = read_wall(door);

@@ -17,7 +17,7 @@ std::string file_line(Visit& visit, std::string_view file, int32_t k) {
   igm::with_retry(door, [&] {
     line.clear();
     read = 0;
-    igm::DosFile f = igm::shared_open(door, file, igm::OpenMode::kInput);
+    igm::DosFile f = igm::open_once(door, file, igm::OpenMode::kInput);
     // Running past the end would raise "input past end of file", which the
     // game's handler takes for a player without a daily record; a short
     // installation file lends its last line instead.
@@ -27,7 +27,9 @@ std::string file_line(Visit& visit, std::string_view file, int32_t k) {
     }
     f.close();
   });
-  if (read == 0) igm::fatal_stop(door, std::string(file) + " is empty!!!, Terminating...", 0);
+  if (read == 0) {
+    igm::fatal_stop(door, std::string(file) + " is empty!!!, Terminating...", igm::Save::kNo);
+  }
   return line;
 }
 
@@ -77,7 +79,7 @@ void die(Visit& visit, const std::string& opponent) {
   print(visit, "");
   press_enter_pause(visit, "10");
   print(visit, visit.line_break + "|2|Returning you to the " + door.settings.place_name);
-  door.exit(1);
+  door.exit(igm::Save::kYes);
 }
 
 }  // namespace vmoth::brawl_parts

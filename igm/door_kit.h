@@ -1,0 +1,50 @@
+// The door as the kit's own operations see it: the line, the console and
+// the state of the run that the game never touches. Only the kit's files
+// include this; the game works through what door.h shows.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "igm/door.h"
+
+namespace igm {
+
+class DoorKit {
+ public:
+  explicit DoorKit(Door& door) : door_(door) {}
+
+  // True once start-up has finished: a stop then saves what it can.
+  bool is_open() const { return door_.open_; }
+
+  Console& console() { return *door_.console_; }
+  Link& link() { return *door_.link_; }
+  TimerState& timer() { return door_.timer_; }
+  KeyDecoder& caller_keys() { return door_.caller_keys_; }
+
+  void present() { door_.present(); }
+  void wait_for_input(int ms) { door_.wait_for_input(ms); }
+  void send(std::string_view bytes) { door_.send(bytes); }
+  void emit(std::string_view bytes) { door_.emit(bytes); }
+  void check_carrier() { door_.check_carrier(); }
+  void system_log(std::string_view message) { door_.system_log(message); }
+
+  // Names the file whose error stops the run: door exit does not try it
+  // again.
+  void set_stop_file(std::string_view host_path) { door_.stop_file_ = host_path; }
+
+  // The innermost of the kit's operations that is being tried again, or
+  // nullptr (kept by Retry).
+  Retry*& retry() { return door_.retry_; }
+
+ private:
+  Door& door_;
+};
+
+inline DoorKit kit(Door& door) { return DoorKit(door); }
+
+// The error trap's waits in a row in the operation being tried again; 0
+// when none is.
+int waits_in_a_row(Door& door);
+
+}  // namespace igm
