@@ -27,6 +27,7 @@ class DoorKit {
   void send(std::string_view bytes) { door_.send(bytes); }
   void emit(std::string_view bytes) { door_.emit(bytes); }
   void check_carrier() { door_.check_carrier(); }
+  void check_line_after_wait() { door_.check_line_after_wait(); }
   void system_log(std::string_view message) { door_.system_log(message); }
 
   // Names the file whose error stops the run: door exit does not try it

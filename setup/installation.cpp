@@ -1,46 +1,17 @@
 #include "setup/installation.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include "igm/dosfs.h"
 #include "igm/errors.h"
-#include "igm/fs.h"
 #include "igm/settings.h"
 #include "igm/text.h"
+#include "setup/files.h"
 #include "setup/shell.h"
 
 namespace setup {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A host path without "." and ".." parts and without a trailing "/".
-std::string normal(std::string path) {
-  path = fs::path(path).lexically_normal().string();
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string absolute(std::string_view path) {
-  return normal(fs::absolute(fs::path(path)).string());
-}
-
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The same directory or file, by whatever name.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 // A path in DOS form for the door: "\" between names, none at the end, so
 // that no "/N", "/DB", "/HS" or "/M" can appear in it and be taken for a
@@ -60,10 +31,10 @@ bool is_relative_dos(std::string_view path) {
 // a Linux path from the current directory; names matched as the door
 // matches them.
 std::string host_path(const igm::DosPaths& paths, std::string_view path) {
-  if (igm::has_drive_letter(path)) return normal(paths.resolve(path));
+  if (igm::has_drive_letter(path)) return absolute(paths.resolve(path));
   std::string p(path);
   std::replace(p.begin(), p.end(), '\\', '/');
-  return normal(paths.resolve(absolute(p)));
+  return absolute(paths.resolve(absolute(p)));
 }
 
 // LORD puts the node number where the line has "*", and a line end would
@@ -89,14 +60,12 @@ void require_mapping(const igm::DosPaths& paths, const std::string& what, std::s
 
 // ZOZORI.DAT's lines as the door reads them; nullopt when there is none.
 std::optional<std::vector<std::string>> read_configuration(const std::string& game_dir) {
-  igm::FileSystem& files = igm::posix_file_system();
-  const igm::DosPaths paths(files, igm::Environment());
+  const igm::DosPaths paths(files(), igm::Environment());
   const std::string path = paths.resolve(game_dir + "/ZOZORI.DAT");
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!is_regular_file(path)) return std::nullopt;
   std::vector<std::string> lines;
   try {
-    igm::DosFile f = igm::DosFile::open(files, path, igm::OpenMode::kInput);
+    igm::DosFile f = igm::DosFile::open(files(), path, igm::OpenMode::kInput);
     while (lines.size() < 6 && !f.at_end()) lines.push_back(f.read_line());
   } catch (const igm::RuntimeError& e) {
     throw SetupError("cannot read " + path + " (DOS error " + std::to_string(e.number()) + ")");
@@ -144,7 +113,7 @@ std::string comparable(std::string_view dir) { return igm::upper(dos_form(std::s
 Installation inspect(std::string_view game_dir_arg, const std::optional<std::string>& lord_option,
                      const igm::Environment& env, Purpose purpose) {
   const bool install = purpose == Purpose::kInstall;
-  const igm::DosPaths paths(igm::posix_file_system(), env);
+  const igm::DosPaths paths(files(), env);
   const std::string game_arg(game_dir_arg);
   if (game_arg.empty()) throw SetupError("GAME_DIR is empty");
   const bool dos = igm::has_drive_letter(game_arg);
@@ -179,21 +148,23 @@ Installation inspect(std::string_view game_dir_arg, const std::optional<std::str
 
   std::string door_lord;  // where the door will find LORD's files
   if (install) {
+    const std::string log_field = directory_line(*config, 1);
     inst.drive_settings = drive_settings(paths, env,
                                          {{"GAME_DIR", dos ? game_arg : ""},
                                           {"ZOZORI.DAT line 1", lord_field},
-                                          {"ZOZORI.DAT line 2", directory_line(*config, 1)}});
+                                          {"ZOZORI.DAT line 2", log_field}});
     const igm::Environment door_env(
         std::map<std::string, std::string>(inst.drive_settings.begin(), inst.drive_settings.end()));
-    const igm::DosPaths door_paths(igm::posix_file_system(), door_env);
+    const igm::DosPaths door_paths(files(), door_env);
     // The door upper-cases its command line; names that differ only in
     // case could lead it elsewhere.
-    const std::string door_game = normal(door_paths.resolve(igm::upper(inst.cp_argument)));
+    const std::string door_game = absolute(door_paths.resolve(igm::upper(inst.cp_argument)));
     if (!same_file(door_game, inst.game_dir)) {
       throw SetupError("the door upper-cases its command line, so /CP" + inst.cp_argument +
                        " would lead it to " + door_game + ", not " + inst.game_dir);
     }
-    if (!is_relative_dos(lord_field)) door_lord = normal(door_paths.resolve(lord_field));
+    if (!is_relative_dos(lord_field)) door_lord = absolute(door_paths.resolve(lord_field));
+    if (!is_relative_dos(log_field)) inst.log_dir = absolute(door_paths.resolve(log_field));
   } else if (!lord_option) {
     require_mapping(paths, "ZOZORI.DAT line 1", lord_field);
   }
@@ -207,7 +178,7 @@ Installation inspect(std::string_view game_dir_arg, const std::optional<std::str
                        ") is relative to the directory LORD starts the door in; name LORD's "
                        "directory with --lord");
     }
-    inst.lord_dir = install ? door_lord : normal(paths.resolve(lord_field));
+    inst.lord_dir = install ? door_lord : absolute(paths.resolve(lord_field));
   }
   if (!is_directory(inst.lord_dir)) {
     throw SetupError("LORD's directory " + inst.lord_dir +
@@ -215,26 +186,113 @@ Installation inspect(std::string_view game_dir_arg, const std::optional<std::str
                      " is not a directory");
   }
 
+  inst.door_lord_dir = door_lord;
   if (install && !door_lord.empty()) {
     if (lord_option && !same_file(door_lord, inst.lord_dir)) {
       inst.warnings.push_back("ZOZORI.DAT line 1 names " + lord_field + " (" + door_lord +
                               "): the door reads LORD's files there, not in " + inst.lord_dir);
     }
-    if (!paths.file_exists(door_lord + "/PLAYER.DAT")) {
-      inst.warnings.push_back("there is no PLAYER.DAT in " + door_lord +
-                              " yet; the door needs LORD's player file there");
-    }
   }
   return inst;
 }
 
+void add_env_setting(Installation& inst, std::string_view setting) {
+  const std::string word(setting);
+  if (!is_assignment(word)) {
+    throw SetupError("--env " + word + " is no setting: write NAME=VALUE, e.g. ZOZORI_CHARSET=utf-8");
+  }
+  const std::string name = word.substr(0, word.find('='));
+  const std::string value = word.substr(name.size() + 1);
+  if (name.starts_with("ZOZORI_DRIVE_")) {
+    throw SetupError("--env " + name + ": the line takes its drive mappings from the "
+                     "environment vmoth-setup runs in; set " + name + " there");
+  }
+  require_fit_for_line("--env " + name, value);
+  for (auto& [have, old] : inst.env_settings) {
+    if (have == name) {
+      old = value;
+      return;
+    }
+  }
+  inst.env_settings.emplace_back(name, value);
+}
+
+namespace {
+
+// The settings a line of ours carries, drives first.
+std::vector<std::pair<std::string, std::string>> line_settings(const Installation& inst) {
+  auto all = inst.drive_settings;
+  all.insert(all.end(), inst.env_settings.begin(), inst.env_settings.end());
+  return all;
+}
+
+std::string setting_word(const std::string& name, const std::string& value) {
+  return name + "=" + shell_quote(value);
+}
+
+bool is_cp_switch(const std::string& word) { return igm::upper(word.substr(0, 3)) == "/CP"; }
+
+// The door itself, rather than a program of the sysop's that starts it:
+// one called vmoth, or one that is no longer there (the door moved).
+bool is_door_program(const std::string& word) {
+  const std::string name = word.substr(word.rfind('/') + 1);
+  return name == "vmoth" || !is_regular_file(word);
+}
+
+}  // namespace
+
 std::string door_command(const std::string& program, const Installation& inst) {
   require_fit_for_line("the door program", program);
   std::string line;
-  for (const auto& [name, value] : inst.drive_settings)
-    line += name + "=" + shell_quote(value) + " ";
+  for (const auto& [name, value] : line_settings(inst)) line += setting_word(name, value) + " ";
   // "*" stays bare: LORD replaces it by the node before the shell runs.
   return line + shell_quote(program) + " " + shell_quote("/CP" + inst.cp_argument) + " /N*";
+}
+
+std::string updated_command(std::string_view existing, const std::string& program,
+                            const Installation& inst) {
+  const auto words = shell_words_as_written(existing);
+  size_t cp = 0;
+  while (words && cp < words->size() && !is_cp_switch((*words)[cp].value)) ++cp;
+  if (!words || cp == words->size()) return door_command(program, inst);
+  require_fit_for_line("the door program", program);
+
+  auto settings = line_settings(inst);
+  std::vector<bool> placed(settings.size(), false);
+  std::vector<std::string> out;
+  size_t k = 0;
+  if (k < cp && (*words)[k].value == "env") out.push_back((*words)[k++].text);
+  for (; k < cp && is_assignment((*words)[k].value); ++k) {
+    const std::string& value = (*words)[k].value;
+    const std::string name = value.substr(0, value.find('='));
+    std::string text = (*words)[k].text;
+    for (size_t s = 0; s < settings.size(); ++s) {
+      if (settings[s].first != name) continue;
+      text = setting_word(name, settings[s].second);
+      placed[s] = true;
+    }
+    out.push_back(text);
+  }
+  for (size_t s = 0; s < settings.size(); ++s) {
+    if (!placed[s]) out.push_back(setting_word(settings[s].first, settings[s].second));
+  }
+  // A wrapper before the program ("nice -n 5") is the sysop's.
+  for (; k + 1 < cp; ++k) out.push_back((*words)[k].text);
+  if (k < cp) {
+    out.push_back(is_door_program((*words)[k].value) ? shell_quote(program) : (*words)[k].text);
+  } else {
+    out.push_back(shell_quote(program));
+  }
+  out.push_back(shell_quote("/CP" + inst.cp_argument));
+  bool has_node = false;
+  for (k = cp + 1; k < words->size(); ++k) {
+    has_node = has_node || igm::upper((*words)[k].value).starts_with("/N");
+    out.push_back((*words)[k].text);
+  }
+  if (!has_node) out.push_back("/N*");
+  std::string line;
+  for (const std::string& w : out) line += (line.empty() ? "" : " ") + w;
+  return line;
 }
 
 bool runs_this_game(std::string_view command, const Installation& inst,
@@ -257,8 +315,8 @@ bool runs_this_game(std::string_view command, const Installation& inst,
     if (igm::upper(w.substr(0, 3)) != "/CP") continue;
     const std::string dir = w.substr(3);
     if (comparable(dir) == comparable(inst.cp_argument)) return true;
-    const igm::DosPaths paths(igm::posix_file_system(), line_env);
-    return same_file(normal(paths.resolve(igm::upper(dir))), inst.game_dir);
+    const igm::DosPaths paths(files(), line_env);
+    return same_file(absolute(paths.resolve(igm::upper(dir))), inst.game_dir);
   }
   return false;
 }

@@ -58,7 +58,8 @@ bool ends_without_line_end(const Parsed& p) {
 
 }  // namespace
 
-Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& is_ours) {
+Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& is_ours,
+                  const Rewrite& rewrite) {
   Parsed p = parse(file);
   const std::string end = line_end_of(p);
   const bool open_end = ends_without_line_end(p);
@@ -66,8 +67,9 @@ Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& 
     if (!is_ours(p.lines[i].text)) continue;
     const bool has_name = i + 1 < p.lines.size();
     // The name line is the sysop's to recolour; only the command is ours.
-    if (p.lines[i].text == ours.command && has_name) return {Change::kUnchanged, std::string(file)};
-    p.lines[i].text = ours.command;
+    const std::string wanted = rewrite ? rewrite(p.lines[i].text) : ours.command;
+    if (p.lines[i].text == wanted && has_name) return {Change::kUnchanged, std::string(file)};
+    p.lines[i].text = wanted;
     if (!has_name) {
       // A command line left without its name: the name comes back after it.
       if (p.lines[i].end.empty()) p.lines[i].end = end;

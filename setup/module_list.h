@@ -33,13 +33,18 @@ struct Edited {
 // Tells whether a module's command line is ours.
 using IsOurs = std::function<bool(std::string_view command)>;
 
+// What a command line of ours already in the file is to read now.
+using Rewrite = std::function<std::string(std::string_view command)>;
+
 // Our lines in the file. When a command line is ours already, it is left
-// as it is when it reads exactly as `ours.command`, else rewritten in place;
+// as it is when it reads exactly as `rewrite` makes it (`ours.command`
+// without one), else rewritten in place;
 // the line after it, the name, stays as the sysop may have recoloured it
 // (and comes back when it is missing). Otherwise both lines are added at
 // the end of the text, in the file's line end (CR LF when it has none yet);
 // a file without a final line end keeps having none.
-Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& is_ours);
+Edited add_module(std::string_view file, const ModuleLines& ours, const IsOurs& is_ours,
+                  const Rewrite& rewrite = {});
 
 // Every command line that is ours goes, with the name line after it.
 Edited remove_module(std::string_view file, const IsOurs& is_ours);

@@ -33,17 +33,27 @@ std::string shell_quote(std::string_view word) {
 }
 
 std::optional<std::vector<std::string>> shell_words(std::string_view line) {
+  const auto written = shell_words_as_written(line);
+  if (!written) return std::nullopt;
   std::vector<std::string> words;
+  for (const Word& w : *written) words.push_back(w.value);
+  return words;
+}
+
+std::optional<std::vector<Word>> shell_words_as_written(std::string_view line) {
+  std::vector<Word> words;
   std::string word;
   bool in_word = false;
+  size_t start = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == ' ' || c == '\t') {
-      if (in_word) words.push_back(word);
+      if (in_word) words.push_back({word, std::string(line.substr(start, i - start))});
       word.clear();
       in_word = false;
       continue;
     }
+    if (!in_word) start = i;
     in_word = true;
     if (c == '\'') {
       const size_t end = line.find('\'', i + 1);
@@ -67,7 +77,7 @@ std::optional<std::vector<std::string>> shell_words(std::string_view line) {
       word += c;
     }
   }
-  if (in_word) words.push_back(word);
+  if (in_word) words.push_back({word, std::string(line.substr(start))});
   return words;
 }
 

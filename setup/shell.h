@@ -20,6 +20,16 @@ std::string shell_quote(std::string_view word);
 // Nothing is expanded. nullopt when a quote is left open.
 std::optional<std::vector<std::string>> shell_words(std::string_view line);
 
+// A word as the shell makes it and as it stands in the line, quotes and
+// all.
+struct Word {
+  std::string value;
+  std::string text;
+};
+
+// As shell_words, each word with its text in the line.
+std::optional<std::vector<Word>> shell_words_as_written(std::string_view line);
+
 // True for a word of the form NAME=value that the shell takes as a
 // setting for the command (NAME: a letter or "_", then letters, digits
 // and "_").

@@ -132,6 +132,45 @@ std::string record_tail(const StoredDay& day) {
   return out;
 }
 
+// The date and numbers of the record whose name line is `name`. A record
+// cut short (by the end of the file or by the next record's marker) reads
+// its missing lines as empty: a date that is not today's and zeros. It
+// never takes another record's lines as its own. Returns where the record
+// ends.
+size_t read_tail(const LineReader& in, const RawLine& name, std::string (&fields)[kRecordTail]) {
+  size_t at = name.next;
+  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
+    const RawLine l = in.line(at);
+    if (is_marker(l.text)) break;
+    fields[n] = igm::trim(l.text);
+    at = l.next;
+  }
+  return name.terminated ? at : name.next;
+}
+
+// The record of the player keyed `key` in the file's bytes, if it has one.
+std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) {
+  const LineReader in(bytes);
+  RawLine name;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (!name_line(in, l, name)) {
+      at = l.next;
+      continue;
+    }
+    if (!same_name(name.text, key)) {
+      at = after_other_name(name);
+      continue;
+    }
+    std::string fields[kRecordTail];
+    read_tail(in, name, fields);
+    StoredDay day{fields[0], {}};
+    for (int n = 0; n < kNumberLines; ++n) *field(day.numbers, n) = decimal_to_integer(fields[n + 1]);
+    return day;
+  }
+  return std::nullopt;
+}
+
 void new_day(Visit& visit) {
   DailyRecord& d = visit.daily;
   d.drinks_today = d.info_today = d.date_today = d.food_today = d.flirt_today = 0;
@@ -172,42 +211,6 @@ void append_new_record(Visit& visit) {
   visit.daily.event_allowance = draw_event_allowance(door);
 }
 
-// The record of the player keyed `key` in the file's bytes, if it has one.
-// A record cut short (by the end of the file or by the next record's
-// marker) reads its missing lines as empty: a date that is not today's
-// and zeros. It never takes another record's lines as its own.
-std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) {
-  const LineReader in(bytes);
-  RawLine name;
-  bool found = false;
-  for (size_t at = 0; !in.at_end(at);) {
-    const RawLine l = in.line(at);
-    if (name_line(in, l, name)) {
-      if (same_name(name.text, key)) {
-        found = true;
-        break;
-      }
-      at = after_other_name(name);
-    } else {
-      at = l.next;
-    }
-  }
-  if (!found) return std::nullopt;
-
-  std::string fields[kRecordTail];
-  size_t at = name.next;
-  for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
-    const RawLine l = in.line(at);
-    if (is_marker(l.text)) break;
-    fields[n] = igm::trim(l.text);
-    at = l.next;
-  }
-  StoredDay day;
-  day.date = fields[0];
-  for (int n = 0; n < kNumberLines; ++n) *field(day.numbers, n) = decimal_to_integer(fields[n + 1]);
-  return day;
-}
-
 }  // namespace
 
 int16_t& day_number(DailyRecord& d, int index) {
@@ -226,6 +229,56 @@ std::string daily_date(igm::Door& door) {
   return buf;
 }
 
+std::vector<StoredDaily> stored_daily_records(std::string_view bytes) {
+  const LineReader in(bytes);
+  std::vector<StoredDaily> records;
+  RawLine name;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (!name_line(in, l, name)) {
+      at = l.next;
+      continue;
+    }
+    std::string fields[kRecordTail];
+    const size_t end = read_tail(in, name, fields);
+    StoredDaily r{igm::trim(name.text), fields[0], {}};
+    for (int n = 0; n < kNumberLines; ++n) *field(r.record, n) = decimal_to_integer(fields[n + 1]);
+    records.push_back(std::move(r));
+    // A name line that reads as a marker may start the next record.
+    at = is_marker(name.text) ? name.start : end;
+  }
+  return records;
+}
+
+std::string without_daily_records(std::string_view bytes, std::string_view user, int& removed) {
+  const LineReader in(bytes);
+  const std::string_view all = in.bytes();
+  const std::string key = igm::trim(stored_name(std::string(user)));
+  std::string out;
+  size_t copied = 0;
+  removed = 0;
+  RawLine name;
+  for (size_t at = 0; !in.at_end(at);) {
+    const RawLine l = in.line(at);
+    if (!name_line(in, l, name)) {
+      at = l.next;
+      continue;
+    }
+    if (!same_name(name.text, key)) {
+      at = after_other_name(name);
+      continue;
+    }
+    std::string fields[kRecordTail];
+    out.append(all.substr(copied, l.start - copied));
+    at = copied = read_tail(in, name, fields);
+    ++removed;
+  }
+  out.append(all.substr(copied));
+  // A DOS editor's end mark stays where it was.
+  out.append(bytes.substr(all.size()));
+  return out;
+}
+
 int16_t draw_event_allowance(igm::Door& door) {
   return static_cast<int16_t>(round_even(random_integer(door, 300, 700) / 100.0));
 }
@@ -235,7 +288,7 @@ void load_daily_record(Visit& visit) {
   if (!igm::file_exists(door, kDailyFile)) {
     igm::with_retry(door, [&] { igm::FileLock create(door.fs(), host_path(door, kDailyFile)); });
   }
-  std::optional<StoredDay> day = read_day(read_whole(door), player_key(visit));
+  const std::optional<StoredDay> day = read_day(read_whole(door), player_key(visit));
   if (!day) {
     append_new_record(visit);
     return;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vmoth/visit.h"
 
@@ -52,6 +53,22 @@ std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key);
 // Rewrites every record of the player whose records `key` finds with
 // `day`; everything else in the file stays as it was, in place.
 void save_day(igm::Door& door, std::string_view key, const StoredDay& day);
+
+// A record as the file holds it, for the sysop's tools.
+struct StoredDaily {
+  std::string name;  // without the blanks around it
+  std::string date;  // of its last save
+  DailyRecord record;
+};
+
+// Every record in the file's bytes, in the file's order, each read as a
+// visit reads its own.
+std::vector<StoredDaily> stored_daily_records(std::string_view bytes);
+
+// The bytes without the records of the user `name` (matched as a visit
+// matches its own); everything else stays as it stands. `removed` gets
+// how many went.
+std::string without_daily_records(std::string_view bytes, std::string_view name, int& removed);
 
 // The day's allowance of special events: 3 to 7.
 int16_t draw_event_allowance(igm::Door& door);

@@ -1,6 +1,6 @@
 // vmoth: The Velvet Moth, started by LORD as
 //   vmoth /CP<game directory> /N<node> [/HS<handshake>] [/DB] [/M]
-// A sysop may also ask `vmoth --help` or `vmoth --version`; those answer on
+// A sysop may also ask `vmoth --help` (or -h) or `vmoth --version`; those answer on
 // stdout and touch no file. Every other command line is LORD's.
 #include <cstdio>
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: vmoth /CP<game directory> /N<node> [/HS<handshake>] [/DB] [/M]\n"
-    "       vmoth --help | --version\n"
+    "       vmoth -h | --help | --version\n"
     "\n"
     "An in-game module for LORD: a bar a player walks into from town. LORD\n"
     "starts it from its own directory, for the player on node <node>.\n"
@@ -33,10 +33,16 @@ constexpr std::string_view kHelp =
     "  ZOZORI_COM<N>     the serial device of comm port N (default /dev/ttyS<N-1>)\n"
     "  ZOZORI_LOCAL      in a remote run, the terminal where the sysop watches,\n"
     "                    or none\n"
+    "  ZOZORI_CHARSET    the caller's terminal: cp437 (the default) or utf-8\n"
+    "  ZOZORI_PROBE      on (the default) or off: with off, the node file's ANSI\n"
+    "                    is trusted and the caller is not probed\n"
     "\n"
     "Exit status: 0 after a normal visit, 1 after a stop written to ZOZORI.ERR.\n"
     "vmoth-setup adds the bar to LORD's 3RDPARTY.DAT; see vmoth(1) and\n"
-    "vmoth-setup(1).\n";
+    "vmoth-setup(1).\n"
+    "\n"
+    "Example, by hand for the player on node 1, from LORD's directory:\n"
+    "  ZOZORI_DRIVE_C=/srv/bbs vmoth '/CPC:\\DOORS\\VMOTH' /N1\n";
 
 bool print(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
@@ -46,7 +52,9 @@ bool print(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return print(kHelp) ? 0 : 1;
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    return print(kHelp) ? 0 : 1;
+  }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     const std::string line =
         std::string(vmoth::kGameName) + " " + igm::trim(std::string(vmoth::kGameVersion)) + "\n";

@@ -89,8 +89,16 @@ std::string check_help_and_version(const std::string& prefix) {
                                testing_support::plain_environment(), cwd.path);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: vmoth /CP<game directory> /N<node>")) << help.out;
-  EXPECT_NE(help.out.find("ZOZORI_DRIVE_<X>"), std::string::npos);
+  for (const char* setting : {"ZOZORI_DRIVE_<X>", "ZOZORI_CHARSET", "ZOZORI_PROBE"}) {
+    EXPECT_NE(help.out.find(setting), std::string::npos) << setting;
+  }
   EXPECT_EQ(help.err, "");
+  for (const char* program : {"vmoth", "vmoth-setup"}) {
+    const auto env = testing_support::plain_environment();
+    EXPECT_EQ(run_program({prefix + "/bin/" + program, "-h"}, env, cwd.path).out,
+              run_program({prefix + "/bin/" + program, "--help"}, env, cwd.path).out)
+        << program;
+  }
   const Ran version = run_program({prefix + "/bin/vmoth", "--version"},
                                   testing_support::plain_environment(), cwd.path);
   EXPECT_EQ(version.status, 0);
@@ -139,20 +147,21 @@ void check_man_pages(const std::string& prefix) {
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.err, "") << "groff's warnings";
     for (const char* section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES", "EXIT STATUS", "SEE ALSO"}) {
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES",
+          "SEE ALSO"}) {
       EXPECT_NE(shown.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
     }
   }
   const Ran door =
       run_program({man, "-l", prefix + "/share/man/man1/vmoth.1"}, man_environment(), prefix);
   for (const char* topic : {"THE ERROR LOG", "TIME LIMITS", "Keyboard time-out", "Time expired",
-                            "ANSI probe", "ZOZORI_LOCAL"}) {
+                            "ANSI probe", "ZOZORI_LOCAL", "ZOZORI_CHARSET", "ZOZORI_PROBE"}) {
     EXPECT_NE(door.out.find(topic), std::string::npos) << topic;
   }
 }
 
 // From the installed files to a visit that LORD starts: the game's files
-// and the template ZOZORI.DAT copied into C:\DOORS\VMOTH, the bar added to
+// laid out in C:\DOORS\VMOTH by vmoth-setup init, the bar added to
 // 3RDPARTY.DAT, and its line run by the shell as LORD runs it, in an
 // environment without any ZOZORI_ setting of its own.
 void walk_through(const std::string& prefix) {
@@ -162,8 +171,14 @@ void walk_through(const std::string& prefix) {
   install.age("LORD/INFO.1");
   fs::create_directory(install.root + "/DOORS");
   fs::rename(install.game_dir, install.root + "/DOORS/VMOTH");
-  fs::copy(prefix + "/share/vmoth", install.root + "/DOORS/VMOTH",
-           fs::copy_options::overwrite_existing);
+  install.remove("DOORS/VMOTH/BOOK.BBS");
+  const Ran init = run_program(
+      {prefix + "/bin/vmoth-setup", "init", "C:\\DOORS\\VMOTH"},
+      testing_support::plain_environment({"ZOZORI_DRIVE_C=" + install.root}), install.root);
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_NE(init.out.find("  copied BOOK.BBS\n"), std::string::npos) << init.out;
+  EXPECT_NE(init.out.find("  copied FILE_ID.DIZ\n"), std::string::npos) << init.out;
+  EXPECT_NE(init.out.find("  kept   ZOZORI.DAT (it is there)\n"), std::string::npos) << init.out;
 
   const Ran setup = run_program(
       {prefix + "/bin/vmoth-setup", "install", "C:\\DOORS\\VMOTH"},

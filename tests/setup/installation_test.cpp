@@ -85,15 +85,14 @@ TEST_F(Tree, RelativeMappingBecomesAbsolute) {
   EXPECT_EQ(inst.drive_settings[0].second, tree.root);
 }
 
+// A missing PLAYER.DAT is no longer a warning here: the checks refuse it.
 TEST_F(Tree, WarningsDoNotStopTheInstall) {
-  tree.remove("LORD/PLAYER.DAT");
   fs::create_directory(tree.root + "/OTHER");
   const setup::Installation inst =
       setup::inspect("C:\\VMOTH", tree.root + "/OTHER", env, Purpose::kInstall);
   EXPECT_EQ(inst.lord_dir, tree.root + "/OTHER");
-  ASSERT_EQ(inst.warnings.size(), 2u);
+  ASSERT_EQ(inst.warnings.size(), 1u);
   EXPECT_NE(inst.warnings[0].find("the door reads LORD's files there, not in"), std::string::npos);
-  EXPECT_NE(inst.warnings[1].find("there is no PLAYER.DAT in " + tree.lord_dir), std::string::npos);
 }
 
 struct Refusal {
@@ -217,6 +216,71 @@ TEST_F(Tree, CommandLinesOfThisGameAreFoundByAnySpelling) {
     SCOPED_TRACE(k.command);
     EXPECT_EQ(setup::runs_this_game(k.command, inst, env), k.ours);
   }
+}
+
+// An update brings the mappings, the door and the directory up to date and
+// keeps what the sysop wrote around them.
+TEST_F(Tree, UpdateKeepsWhatTheSysopAdded) {
+  setup::Installation inst = setup::inspect("C:\\VMOTH", std::nullopt, env, Purpose::kInstall);
+  const std::string door = "/usr/local/bin/vmoth";
+  const std::string c = "ZOZORI_DRIVE_C=" + tree.root;
+  const std::string ours = c + " " + door + " '/CPC:\\VMOTH' /N*";
+  tree.write("start-bar", "#!/bin/sh\nexec vmoth \"$@\"\n");
+  struct Case {
+    const char* name;
+    std::string existing;
+    std::string updated;
+  };
+  const Case cases[] = {
+      {"ours_already", ours, ours},
+      {"charset_setting_kept", "ZOZORI_CHARSET=utf-8 " + ours, "ZOZORI_CHARSET=utf-8 " + ours},
+      {"moved_door_and_old_mapping",
+       "ZOZORI_DRIVE_C=/old ZOZORI_PROBE=off /opt/old/vmoth '/CPC:\\VMOTH' /N*",
+       c + " ZOZORI_PROBE=off " + door + " '/CPC:\\VMOTH' /N*"},
+      {"env_and_wrapper_kept", "env ZOZORI_LOCAL=none nice -n 5 /opt/old/vmoth '/CPC:\\VMOTH' /N*",
+       "env ZOZORI_LOCAL=none " + c + " nice -n 5 " + door + " '/CPC:\\VMOTH' /N*"},
+      // A program of the sysop's that starts the door is not the door.
+      {"sysop_script_kept", c + " " + tree.root + "/start-bar '/CPC:\\VMOTH' /N*",
+       c + " " + tree.root + "/start-bar '/CPC:\\VMOTH' /N*"},
+      {"hand_spelt_directory_and_switches", c + " vmoth \"/cpc:\\vmoth\\\\\" /N* /DB",
+       c + " " + door + " '/CPC:\\VMOTH' /N* /DB"},
+      {"node_switch_restored", c + " vmoth '/CPC:\\VMOTH'", ours},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(setup::updated_command(k.existing, door, inst), k.updated);
+  }
+
+  setup::add_env_setting(inst, "ZOZORI_CHARSET=utf-8");
+  setup::add_env_setting(inst, "ZOZORI_PROBE=off");
+  setup::add_env_setting(inst, "ZOZORI_CHARSET=cp437");  // the last one says
+  EXPECT_EQ(setup::door_command(door, inst),
+            c + " ZOZORI_CHARSET=cp437 ZOZORI_PROBE=off " + door + " '/CPC:\\VMOTH' /N*");
+  EXPECT_EQ(setup::updated_command("ZOZORI_CHARSET=utf-8 " + ours, door, inst),
+            "ZOZORI_CHARSET=cp437 " + c + " ZOZORI_PROBE=off " + door + " '/CPC:\\VMOTH' /N*");
+}
+
+TEST_F(Tree, EnvSettingsTheLineCannotCarryAreRefused) {
+  setup::Installation inst = setup::inspect("C:\\VMOTH", std::nullopt, env, Purpose::kInstall);
+  const std::pair<std::string, std::string> cases[] = {
+      {"ZOZORI_CHARSET", "--env ZOZORI_CHARSET is no setting: write NAME=VALUE, e.g. "
+                         "ZOZORI_CHARSET=utf-8"},
+      {"1X=2", "--env 1X=2 is no setting: write NAME=VALUE, e.g. ZOZORI_CHARSET=utf-8"},
+      {"ZOZORI_DRIVE_D=/srv",
+       "--env ZOZORI_DRIVE_D: the line takes its drive mappings from the environment vmoth-setup "
+       "runs in; set ZOZORI_DRIVE_D there"},
+      {"X=a*b", "--env X a*b holds a \"*\", which LORD would replace by the node number"},
+  };
+  for (const auto& [setting, message] : cases) {
+    SCOPED_TRACE(setting);
+    try {
+      setup::add_env_setting(inst, setting);
+      ADD_FAILURE() << "accepted";
+    } catch (const setup::SetupError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_TRUE(inst.env_settings.empty());
 }
 
 }  // namespace

@@ -95,13 +95,19 @@ TEST_P(SetupCommand, InstallTwiceAndUninstallTwiceKeepEveryOtherByte) {
 
   const Ran removed = uninstall();
   EXPECT_EQ(removed.status, 0) << removed.err;
-  EXPECT_EQ(removed.out, "Removed The Velvet Moth from " + list_path() + ".\n");
+  // A list that held only our lines goes as it came.
+  EXPECT_EQ(removed.out, "Removed The Velvet Moth from " + list_path() +
+                             (c.exists ? "" : ", which held nothing else: it is gone") + ".\n");
+  EXPECT_EQ(tree.exists("LORD/3RDPARTY.DAT"), c.exists);
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), before);
 
   const Ran again = uninstall();
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "The Velvet Moth is not in " + list_path() + "; nothing changed.\n");
+  EXPECT_EQ(again.out, c.exists
+                           ? "The Velvet Moth is not in " + list_path() + "; nothing changed.\n"
+                           : "There is no 3RDPARTY.DAT in " + tree.lord_dir + "; nothing changed.\n");
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), before);
+  EXPECT_EQ(tree.exists("LORD/3RDPARTY.DAT"), c.exists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SetupCommand,
@@ -180,6 +186,26 @@ TEST_F(SetupRun, MovedDoorIsRewrittenInPlace) {
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\n" + now + "\r\n`5Moth\r\ny\r\nY\r\n");
   EXPECT_EQ(uninstall().status, 0);
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\ny\r\nY\r\n");
+}
+
+// A line the sysop wrote by hand for this game, with a setting of their
+// own: install updates it where it stands, adds --env settings, keeps the
+// sysop's, and never adds a second line.
+TEST_F(SetupRun, HandWrittenLineIsUpdatedNotDoubled) {
+  const std::string hand = "ZOZORI_CHARSET=utf-8 vmoth \"/cpc:\\vmoth\" /N* /DB";
+  tree.write("LORD/3RDPARTY.DAT", "x\r\nX\r\n" + hand + "\r\n`5Moth\r\n");
+  const Ran ran = setup(
+      {"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  const std::string now = "ZOZORI_CHARSET=utf-8 ZOZORI_DRIVE_C=" + tree.root +
+                          " ZOZORI_PROBE=off " + setup::shell_quote(VMOTH_BINARY) +
+                          " '/CPC:\\VMOTH' /N* /DB";
+  EXPECT_EQ(ran.out,
+            "Updated The Velvet Moth's command line in " + list_path() + ":\n  " + now + "\n");
+  EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\n" + now + "\r\n`5Moth\r\n");
+  const Ran again = setup(
+      {"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
+  EXPECT_EQ(again.out, "The Velvet Moth is in " + list_path() + " already; nothing changed.\n");
 }
 
 TEST_F(SetupFailure, UninstallWithoutAListCreatesNone) {
