@@ -35,16 +35,9 @@ std::string record_key(std::string name) {
 // can change the other.
 bool reads_as_marker(const std::string& name) { return record_key(name) == vmoth::kNewUserMarker; }
 
-std::array<int16_t*, 18> fields(vmoth::DailyRecord& d) {
-  return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
-          &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
-          &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
-          &d.bank[3],        &d.bank[4],      &d.bank[5]};
-}
-
 void set_values(vmoth::DailyRecord& d, std::string_view bytes) {
   size_t i = 0;
-  for (int16_t* f : fields(d)) {
+  for (int16_t* f : vmoth::daily_fields(d)) {
     if (i + 1 >= bytes.size()) break;
     *f = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
                               (static_cast<uint8_t>(bytes[i + 1]) << 8));
@@ -53,7 +46,7 @@ void set_values(vmoth::DailyRecord& d, std::string_view bytes) {
 }
 
 vmoth::DailyRecord as_read_back(vmoth::DailyRecord d) {
-  for (int16_t* f : fields(d)) {
+  for (int16_t* f : vmoth::daily_fields(d)) {
     if (*f < 0) *f = -1;
   }
   return d;

@@ -49,7 +49,8 @@ void discard_local_key(Door& door) {
 void drop_type_ahead(Door& door) {
   std::string typed;
   drain_serial_input(door, typed);
-  for (char c : typed) kit(door).caller_keys().feed(static_cast<uint8_t>(c));
+  const double now = seconds_since_midnight(door.clock().now());
+  for (char c : typed) kit(door).caller_keys().feed(static_cast<uint8_t>(c), now);
   kit(door).caller_keys().drop_keys();
 }
 
@@ -59,8 +60,9 @@ void drop_type_ahead(Door& door) {
 std::string caller_key(Door& door, int& quiet_passes) {
   KeyDecoder& keys = kit(door).caller_keys();
   bool arrived = false;
+  const double now = seconds_since_midnight(door.clock().now());
   while (!door.settings.local_mode && !keys.has_key() && kit(door).link().byte_waiting()) {
-    keys.feed(kit(door).link().read_byte());
+    keys.feed(kit(door).link().read_byte(), now);
     arrived = true;
   }
   kit(door).check_carrier();

@@ -95,6 +95,14 @@ void KeyDecoder::feed(uint8_t byte) {
   }
 }
 
+void KeyDecoder::feed(uint8_t byte, double seconds) {
+  // A clock that went back (midnight) ends the pair too.
+  const double since = seconds - cr_seconds_;
+  if (byte == kLf && (since < 0 || since > kPairSeconds)) after_cr_ = false;
+  if (byte == kCr) cr_seconds_ = seconds;
+  feed(byte);
+}
+
 void KeyDecoder::idle_byte(uint8_t byte) {
   const bool after_cr = after_cr_;
   after_cr_ = byte == kCr;

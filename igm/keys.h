@@ -42,6 +42,13 @@ class KeyDecoder {
   // on with a half received key ends that key and then counts on its own.
   void feed(uint8_t byte);
 
+  // The same for a byte that arrived `seconds` into the day. A LF is the
+  // tail of the CR before it only when it comes within kPairSeconds of it,
+  // as the two bytes of one Enter do: a LF sent at a later prompt (an
+  // Enter that sends LF, Ctrl-J) is an Enter of its own.
+  static constexpr double kPairSeconds = 1.0;
+  void feed(uint8_t byte, double seconds);
+
   // The rest is not coming: a half received key ends as it is, and a LF no
   // longer belongs to the CR before it.
   void flush();
@@ -79,6 +86,7 @@ class KeyDecoder {
   int continuation_ = 0;    // UTF-8 bytes still to come
   bool csi_first_ = false;  // no byte after ESC [ yet
   bool after_cr_ = false;
+  double cr_seconds_ = 0;  // when that CR came, for the timed feed
   std::deque<std::string> keys_;
 };
 

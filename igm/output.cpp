@@ -16,6 +16,31 @@ std::string backtick_translation(Door& door, std::string_view text) {
   return igm::backtick_translation(text, door.settings.ansi, door.colour);
 }
 
+std::string pipe_code_bytes(std::string_view text, bool ansi, ColourState& state) {
+  std::string out;
+  size_t run = 0;  // start of the pending run of plain text
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '|') {
+      const size_t close = text.find('|', i + 1);
+      if (close != std::string_view::npos && close - i <= 3) {
+        out.append(text.substr(run, i - run));
+        const int f = static_cast<int>(numeric_value(text.substr(i + 1, close - i - 1)));
+        state.foreground = f;
+        state.background = 0;
+        state.blink = 0;
+        if (ansi) out += ansi_colour_sequence(state, f, 0, 0);
+        i = close + 1;
+        run = i;
+        continue;
+      }
+    }
+    ++i;
+  }
+  out.append(text.substr(run));
+  return out;
+}
+
 void print_codes(Door& door, std::string_view text, bool line_end) {
   const int f = door.colour.foreground, b = door.colour.background, k = door.colour.blink;
   const int remembered_sum = door.colour.sum();
@@ -23,23 +48,7 @@ void print_codes(Door& door, std::string_view text, bool line_end) {
   if (text.find('`') != std::string_view::npos) {
     kit(door).emit(backtick_translation(door, text));
   } else {
-    size_t run = 0;  // start of the pending run of plain text
-    size_t i = 0;
-    while (i < text.size()) {
-      if (text[i] == '|') {
-        const size_t close = text.find('|', i + 1);
-        if (close != std::string_view::npos && close - i <= 3) {
-          if (i > run) kit(door).emit(text.substr(run, i - run));
-          const double value = numeric_value(text.substr(i + 1, close - i - 1));
-          set_colour(door, static_cast<int>(value), 0, 0);
-          i = close + 1;
-          run = i;
-          continue;
-        }
-      }
-      ++i;
-    }
-    if (run < text.size()) kit(door).emit(text.substr(run));
+    kit(door).emit(pipe_code_bytes(text, door.settings.ansi, door.colour));
   }
   if (line_end) kit(door).emit(kCrLf);
   if (door.colour.sum() != remembered_sum) set_colour(door, f, b, k);

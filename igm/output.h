@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "igm/colour.h"
+
 namespace igm {
 
 class Door;
@@ -13,6 +15,12 @@ class Door;
 // backtick codes when the text holds a backtick), then CR LF when
 // `line_end`; restores the colour that was current before.
 void print_codes(Door& door, std::string_view text, bool line_end = true);
+
+// What print_codes sends for a text of pipe codes (one without a
+// backtick), line end aside: the text with each code replaced by its
+// colour sequence (ANSI on) or by nothing; `state` changes as set_colour
+// changes the door's. Tests build the bytes a caller must get from it.
+std::string pipe_code_bytes(std::string_view text, bool ansi, ColourState& state);
 
 // Sets the colour (unless 0,0,0 or already current) and prints the text as
 // it is. A text of one BS is a destructive backspace. With `line_end` the

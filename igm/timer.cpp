@@ -63,7 +63,7 @@ void status_line(Door& door) {
   const std::string version = trim_right(door.settings.game_version);
   const int n = static_cast<int>(name.size() + version.size());
   s.put_text(25, 41 - n / 2, name + " " + version, kWhiteOnGreen);
-  // The number as BASIC prints it: a blank where a minus sign would be.
+  // A blank where a minus sign would be, so that the number keeps its column.
   const std::string shown = minutes < 0 ? decimal(minutes) : " " + decimal(minutes);
   s.put_text(25, 67, "TimeLeft:" + shown, kWhiteOnGreen);
   t.last_shown = minutes;

@@ -1,5 +1,6 @@
 #include "vmoth/daily.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -10,7 +11,7 @@
 namespace vmoth {
 namespace {
 
-constexpr int kNumberLines = kDayNumbers;
+constexpr int kNumberLines = static_cast<int>(kDailyFields);
 constexpr int kRecordTail = 1 + kNumberLines;  // the date and the numbers
 
 // One line of the file as it stands: where it starts, its text, and
@@ -117,8 +118,6 @@ std::string read_whole(igm::Door& door) {
   return bytes;
 }
 
-int16_t* field(DailyRecord& d, int index) { return &day_number(d, index); }
-
 // A number as the save writes it: a blank or a minus sign before the
 // digits, one blank after.
 std::string saved_number(int16_t v) {
@@ -128,7 +127,7 @@ std::string saved_number(int16_t v) {
 std::string record_tail(const StoredDay& day) {
   DailyRecord d = day.numbers;
   std::string out = day.date + "\r\n";
-  for (int i = 0; i < kNumberLines; ++i) out += saved_number(*field(d, i)) + "\r\n";
+  for (int16_t* f : daily_fields(d)) out += saved_number(*f) + "\r\n";
   return out;
 }
 
@@ -165,7 +164,8 @@ std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) 
     std::string fields[kRecordTail];
     read_tail(in, name, fields);
     StoredDay day{fields[0], {}};
-    for (int n = 0; n < kNumberLines; ++n) *field(day.numbers, n) = decimal_to_integer(fields[n + 1]);
+    size_t n = 1;
+    for (int16_t* f : daily_fields(day.numbers)) *f = decimal_to_integer(fields[n++]);
     return day;
   }
   return std::nullopt;
@@ -175,7 +175,7 @@ void new_day(Visit& visit) {
   DailyRecord& d = visit.daily;
   d.drinks_today = d.info_today = d.date_today = d.food_today = d.flirt_today = 0;
   d.bathroom_today = d.brawls_today = 0;
-  d.event_allowance = draw_event_allowance(visit.door);
+  d.event_allowance = draw_event_allowance(visit);
   d.events_today = d.divorce_today = d.trained_today = d.drugs_today = 0;
 }
 
@@ -208,19 +208,10 @@ void append_new_record(Visit& visit) {
                       igm::AppendLock::kHeldByCaller);
   });
   visit.daily = DailyRecord{};
-  visit.daily.event_allowance = draw_event_allowance(door);
+  visit.daily.event_allowance = draw_event_allowance(visit);
 }
 
 }  // namespace
-
-int16_t& day_number(DailyRecord& d, int index) {
-  int16_t* const fields[kDayNumbers] = {
-      &d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
-      &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
-      &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
-      &d.bank[3],        &d.bank[4],      &d.bank[5]};
-  return *fields[index];
-}
 
 std::string daily_date(igm::Door& door) {
   const igm::LocalTime t = door.clock().now();
@@ -242,7 +233,8 @@ std::vector<StoredDaily> stored_daily_records(std::string_view bytes) {
     std::string fields[kRecordTail];
     const size_t end = read_tail(in, name, fields);
     StoredDaily r{igm::trim(name.text), fields[0], {}};
-    for (int n = 0; n < kNumberLines; ++n) *field(r.record, n) = decimal_to_integer(fields[n + 1]);
+    size_t n = 1;
+    for (int16_t* f : daily_fields(r.record)) *f = decimal_to_integer(fields[n++]);
     records.push_back(std::move(r));
     // A name line that reads as a marker may start the next record.
     at = is_marker(name.text) ? name.start : end;
@@ -279,8 +271,15 @@ std::string without_daily_records(std::string_view bytes, std::string_view user,
   return out;
 }
 
-int16_t draw_event_allowance(igm::Door& door) {
-  return static_cast<int16_t>(round_even(random_integer(door, 300, 700) / 100.0));
+std::array<int16_t*, kDailyFields> daily_fields(DailyRecord& d) {
+  return {&d.drinks_today,   &d.info_today,   &d.date_today,      &d.food_today,   &d.flirt_today,
+          &d.bathroom_today, &d.brawls_today, &d.event_allowance, &d.events_today, &d.divorce_today,
+          &d.trained_today,  &d.drugs_today,  &d.bank[0],         &d.bank[1],      &d.bank[2],
+          &d.bank[3],        &d.bank[4],      &d.bank[5]};
+}
+
+int16_t draw_event_allowance(Visit& visit) {
+  return static_cast<int16_t>(round_even(visit.chance().draw(300, 700) / 100.0));
 }
 
 void load_daily_record(Visit& visit) {

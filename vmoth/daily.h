@@ -4,6 +4,7 @@
 // then the twelve day counters and the six bank balances, one number each.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,6 @@ namespace vmoth {
 inline constexpr std::string_view kDailyFile = "VMOTH_PD.DAT";
 inline constexpr std::string_view kDailyTemp = "VMOTH_PD.tmp";
 inline constexpr std::string_view kNewUserMarker = "+NEW USER+";
-
-// The record's numbers in file order, 0 to kDayNumbers - 1: the twelve day
-// counters, then the six bank balances.
-inline constexpr int kDayNumbers = 18;
-int16_t& day_number(DailyRecord& d, int index);
 
 // A player's day as the file holds it: the date of its last save, and the
 // numbers.
@@ -71,6 +67,11 @@ std::vector<StoredDaily> stored_daily_records(std::string_view bytes);
 std::string without_daily_records(std::string_view bytes, std::string_view name, int& removed);
 
 // The day's allowance of special events: 3 to 7.
-int16_t draw_event_allowance(igm::Door& door);
+int16_t draw_event_allowance(Visit& visit);
+
+// The record's numbers in the file's order: the twelve day counters, then
+// the six bank balances.
+inline constexpr size_t kDailyFields = 18;
+std::array<int16_t*, kDailyFields> daily_fields(DailyRecord& d);
 
 }  // namespace vmoth

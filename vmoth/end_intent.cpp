@@ -29,7 +29,7 @@ std::string hex(uint32_t v, int digits) {
 std::string day_line(const StoredDay& day) {
   DailyRecord numbers = day.numbers;
   std::string out = day.date;
-  for (int i = 0; i < kDayNumbers; ++i) out += " " + igm::decimal(day_number(numbers, i));
+  for (int16_t* f : daily_fields(numbers)) out += " " + igm::decimal(*f);
   return out;
 }
 
@@ -52,10 +52,11 @@ bool parse_day(std::string_view line, StoredDay& day) {
     words.push_back(line.substr(at, blank - at));
     at = blank + 1;
   }
-  if (words.size() != 1 + kDayNumbers) return false;
+  if (words.size() != 1 + kDailyFields) return false;
   day.date = std::string(words[0]);
-  for (int i = 0; i < kDayNumbers; ++i) {
-    if (!parse_int(words[static_cast<size_t>(i) + 1], day_number(day.numbers, i))) return false;
+  size_t n = 1;
+  for (int16_t* f : daily_fields(day.numbers)) {
+    if (!parse_int(words[n++], *f)) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "vmoth/events/events.h"
 
 namespace vmoth {
 
@@ -28,7 +29,7 @@ int32_t decimal_to_long(std::string_view text) {
   uint32_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return -1;
-    value = value * 10u + static_cast<uint32_t>(c - '0');  // wraps, as the original did
+    value = value * 10u + static_cast<uint32_t>(c - '0');  // wraps: the low 32 bits of the number
   }
   return static_cast<int32_t>(value);
 }
@@ -47,7 +48,7 @@ std::string number_to_text(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
   std::string s = buf;
-  // The BASIC form: no zero before the point, a two-digit exponent "E+07".
+  // No zero before the point, and a two-digit exponent "E+07".
   if (s.rfind("0.", 0) == 0) s.erase(0, 1);
   if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
   return s;
@@ -88,13 +89,43 @@ std::string read_key(Visit& visit) {
   return visit.key;
 }
 
-int cash_check(Visit& visit, int32_t price) {
-  if (price > visit.door.player.gold) {
-    print(visit, "|12|You don't seem to have the cash!");
-    press_enter_pause(visit, "10");
-    return 1;
-  }
-  return 0;
+std::string menu_key(Visit& visit, int row, int column, std::string_view lead_in, int chance) {
+  igm::position_cursor(visit.door, row, column);
+  const std::string key = igm::upper(read_key(visit));
+  print(visit, "");
+  special_event_check(visit, lead_in, chance);
+  return key;
+}
+
+int cash_check(Visit& visit, int32_t price, std::string_view colour) {
+  if (price <= visit.door.player.gold) return 0;
+  refuse(visit, "|" + std::string(colour) + "|You don't seem to have the cash!");
+  return 1;
+}
+
+void refuse(Visit& visit, std::string_view message) {
+  print(visit, message);
+  press_enter_pause(visit, "10");
+}
+
+void mark_dead(igm::PlayerRecord& player) { player.status = 5; }
+
+int choose_from_list(Visit& visit, const NumberedList& list) {
+  const std::string heading(list.heading);
+  print(visit, list.line_break_first ? visit.line_break + heading : heading);
+  print(visit, "|5|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+  for (std::string_view line : list.lines) print(visit, line);
+  print(visit, list.shows_gold ? "|2|(Enter nothing to abort.) |14|You have " +
+                                     number_to_text(visit.door.player.gold) + " gp"
+                               : std::string("|2|(Enter nothing to abort.) "));
+  print(visit, list.prompt, false);
+  const std::string key = read_key(visit);
+  print(visit, "");
+  special_event_check(visit, list.lead_in, 15);
+  if (visit.event_flag == 1) return 0;  // the event took the moment: nothing is chosen
+  const int rows = static_cast<int>(list.lines.size());
+  if (key.size() != 1 || key[0] < '1' || key[0] > '0' + rows) return 0;
+  return key[0] - '0';
 }
 
 void press_enter_pause(Visit& visit, std::string_view colour) {

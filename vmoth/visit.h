@@ -1,6 +1,6 @@
 // The state of one visit to the bar, beside the door's: the player's daily
-// record, the last key the menus read, the event flag and the gender words.
-// Attractions are functions of the visit.
+// record, the last key the menus read, the event flag, the gender words and
+// the visit's chance. Attractions are functions of the visit.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "igm/door.h"
+#include "vmoth/chance.h"
 
 namespace vmoth {
 
@@ -36,7 +37,9 @@ struct DailyRecord {
 };
 
 struct Visit {
-  explicit Visit(igm::Door& d) : door(d) {}
+  explicit Visit(igm::Door& d) : door(d), door_chance_(d) {}
+  Visit(const Visit&) = delete;
+  Visit& operator=(const Visit&) = delete;
 
   igm::Door& door;
   DailyRecord daily;
@@ -49,8 +52,17 @@ struct Visit {
   std::string object_pronoun = "her";
   bool looked_around = false;
 
-  bool female() const { return door.player.sex == 5; }
+  bool female() const { return door.player.female(); }
   bool clean_mode() const { return door.settings.clean_mode; }
+
+  // Every draw and every special event check of the visit: the door's
+  // source, or one a test puts in its place.
+  Chance& chance() { return *chance_; }
+  void use_chance(Chance& chance) { chance_ = &chance; }
+
+ private:
+  DoorChance door_chance_;
+  Chance* chance_ = &door_chance_;
 };
 
 }  // namespace vmoth

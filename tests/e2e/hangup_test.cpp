@@ -1,4 +1,4 @@
-// Ends of a visit of the real binary that once cost the player's record:
+// Ends of a visit of the real binary that must keep the player's record:
 // a sysop's terminal that stops reading (a stalled ssh session), the
 // signals a BBS or an init system stops a door with, and a caller who
 // closes the connection while the door waits to send. Each must end the

@@ -156,8 +156,8 @@ TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
   EXPECT_EQ(h.notices, std::vector<std::string>{"C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating..."});
 }
 
-// LORD's directory longer than the old 31-character field. Cut there, it
-// named another installation, whose files the door then used silently.
+// LORD's directory longer than 31 characters. Cut there, it would name
+// another installation, whose files the door would then use silently.
 TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
   const std::string line = "C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\";
   ASSERT_GT(line.size(), 31u);

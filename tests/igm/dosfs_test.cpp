@@ -313,8 +313,8 @@ TEST_F(DosTree, FailedReplaceLeavesTheOldFileWholeAndNoTemporary) {
 // Anyone who can write to LORD's or the game's directory can plant a
 // symlink where the temporary file goes. It must not redirect the write.
 TEST_F(DosTree, PlantedSymlinkAtTheTemporaryNameRedirectsNothing) {
-  // The old fixed name, and this process's own, as a later process with
-  // the same number would find it.
+  // The temporary name without a process in it, and this process's own,
+  // as a later process with the same number would find it.
   const std::string planted[] = {"INFO$$$$.1", process_temp_name("INFO$$$$.1")};
   for (const std::string& name : planted) {
     SCOPED_TRACE(name);

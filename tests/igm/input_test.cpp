@@ -97,6 +97,26 @@ TEST(HotkeyRead, CallerBytesAreNeverSysopKeys) {
   }));
 }
 
+// A line ended with CR, then seconds later a LF at the next prompt (an
+// Enter that sends LF, Ctrl-J): that LF answers the prompt.
+TEST(HotkeyRead, ALateLfAnswersThePrompt) {
+  Harness h;
+  auto door = h.make_remote_door();
+  EXPECT_EQ(kExitNormal, h.run(*door, [&] {
+    door->start_up();
+    h.link.incoming.pause(1);
+    h.link.incoming.key("20\r");
+    EXPECT_EQ("20", line_input(*door, " "));
+    door->sleep_ms(4000);  // four dots
+    h.link.incoming.pause(10);
+    h.link.incoming.key("\n");
+    const int64_t start = h.clock.now_ms();
+    EXPECT_EQ("", hotkey_read(*door));
+    EXPECT_LT(h.clock.now_ms() - start, 1000) << "the LF was taken as it came";
+    door->exit(igm::Save::kYes);
+  }));
+}
+
 TEST(HotkeyRead, DropsWhatTheCallerTypedAhead) {
   Harness h;
   auto door = h.make_remote_door();

@@ -113,6 +113,30 @@ TEST(KeyDecoder, FlushEndsAHalfKeyAndTheCrBeforeALf) {
   EXPECT_FALSE(d.has_key());
 }
 
+// A LF is the tail of its CR only when the two come together; later it is
+// an Enter of its own.
+TEST(KeyDecoder, ALateLfIsAnEnter) {
+  struct Timed {
+    const char* name;
+    double cr_at, lf_at;  // seconds into the day
+    size_t enters;
+  };
+  const Timed cases[] = {
+      {"with_its_cr", 36000.0, 36000.0, 1},          {"within_the_short_wait", 36000.0, 36000.9, 1},
+      {"after_the_short_wait", 36000.0, 36001.2, 2}, {"at_a_later_prompt", 36000.0, 36004.0, 2},
+      {"across_midnight", 86399.9, 0.1, 2},
+  };
+  for (const Timed& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    d.feed('\r', c.cr_at);
+    d.feed('\n', c.lf_at);
+    std::vector<std::string> keys;
+    while (d.has_key()) keys.push_back(d.next_key());
+    EXPECT_EQ(keys, std::vector<std::string>(c.enters, "\r"));
+  }
+}
+
 TEST(KeyDecoder, LongKeysKeepAFewBytes) {
   KeyDecoder d;
   const auto keys = decode(d, "\xff\xfa\x18" + std::string(2000, 'X') + "\xff\xf0y");

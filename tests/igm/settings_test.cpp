@@ -80,8 +80,8 @@ TEST(ConfigurationLine, DirectoryFieldEndsInABackslash) {
       {"c:\\lord\\   ", "c:\\lord\\"},
       {"", "\\"},
       {"/srv/lord", "/SRV/LORD\\"},
-      // Longer than the old 31 characters: kept whole, or the door would
-      // use another installation's files without a word.
+      // Longer than 31 characters: kept whole, or the door would use
+      // another installation's files without a word.
       {"c:\\a123456789\\b123456789\\c1234567", "C:\\A123456789\\B123456789\\C1234567\\"},
       {"C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\", "C:\\BBS\\NODES_ON_THE_BIG_DISKSX\\LORD\\"},
       {"/srv/" + std::string(200, 'd') + "/lord/", "/SRV/" + std::string(200, 'D') + "/LORD/\\"},

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -31,7 +32,7 @@ inline std::vector<std::string> split_crlf(const std::string& text) {
 }
 
 // `n` copies of a glyph.
-inline std::string repeated(const std::string& glyph, int n) {
+inline std::string repeated(std::string_view glyph, int n) {
   std::string out;
   for (int k = 0; k < n; ++k) out += glyph;
   return out;

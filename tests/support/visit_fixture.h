@@ -1,6 +1,7 @@
 // A door started on the sample installation (Grimwald, node 1, local mode)
 // and a visit on it, for running the game's attractions through the real
-// code: keys to press, and what the screen and the news showed since a mark.
+// code: keys to press, the visit's chance scripted, and what the screen and
+// the news showed since a mark.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "igm/news.h"
 #include "igm/player.h"
+#include "tests/support/chance.h"
 #include "tests/support/install.h"
 #include "vmoth/visit.h"
 
@@ -24,6 +26,12 @@ class VisitFixture : public ::testing::Test {
     door_->start_up();
     door_->flush_output();  // the first screen is the caller's before the game starts
     visit_ = std::make_unique<vmoth::Visit>(*door_);
+    // Draws the test does not script come from the door's own source;
+    // a fixture of one attraction turns that off, so that an unscripted
+    // draw stops the test.
+    door_chance_ = std::make_unique<vmoth::DoorChance>(*door_);
+    draws_from_the_door();
+    visit_->use_chance(chance);
     mark();
   }
 
@@ -38,6 +46,11 @@ class VisitFixture : public ::testing::Test {
       h.console.script.pause(1);
       h.console.script.key(std::string(1, c));
     }
+  }
+
+  // Every draw not scripted comes from the door's own random source.
+  void draws_from_the_door() {
+    chance.rest = [this](int32_t low, int32_t high) { return door_chance_->draw(low, high); };
   }
 
   // Starts a new stretch for shown() and news().
@@ -57,9 +70,11 @@ class VisitFixture : public ::testing::Test {
   std::string news() const { return h.install.read("LORD/LOGNOW.TXT").substr(news_seen_); }
 
   Harness h;
+  ScriptedChance chance;
 
  private:
   std::unique_ptr<igm::Door> door_;
+  std::unique_ptr<vmoth::DoorChance> door_chance_;
   std::unique_ptr<vmoth::Visit> visit_;
   size_t frames_seen_ = 0;
   size_t news_seen_ = 0;

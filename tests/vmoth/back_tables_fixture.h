@@ -15,6 +15,7 @@
 #include "igm/cp437.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "tests/support/text_rows.h"
 #include "tests/support/visit_fixture.h"
 #include "vmoth/backtables/back_tables.h"
 
@@ -24,28 +25,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::bytes_of;
-using Range = std::pair<int32_t, int32_t>;
+using testing_support::Range;
+using testing_support::repeated;
 
 inline constexpr std::string_view kPause = "Press enter to continue....";
-
-// Hands out the scripted values in order and keeps every range asked for.
-struct Draws {
-  std::deque<int32_t> values;
-  std::vector<Range> asked;
-
-  vmoth::TableDraw fn() {
-    return [this](int32_t low, int32_t high) {
-      asked.emplace_back(low, high);
-      if (values.empty()) {
-        ADD_FAILURE() << "a draw from " << low << " to " << high << " the test did not script";
-        return low;
-      }
-      const int32_t v = values.front();
-      values.pop_front();
-      return v;
-    };
-  }
-};
 
 class BackTablesFixture : public testing_support::VisitFixture {
  protected:
@@ -55,6 +38,7 @@ class BackTablesFixture : public testing_support::VisitFixture {
     h.install.write("LORD/INFO.1", node);
     h.link.incoming.key("\x1b[1;1R");  // the caller answers the ANSI probe
     VisitFixture::SetUp();
+    chance.rest = nullptr;  // every draw scripted
     married();
   }
 
@@ -65,7 +49,13 @@ class BackTablesFixture : public testing_support::VisitFixture {
     door().flush_output();  // what the test itself drew is not the run's
     sent_seen_ = h.link.sent.size();
     mark();
-    return h.run(door(), [&] { vmoth::back_tables(visit(), draws.fn()); });
+    return h.run(door(), [&] {
+      try {
+        vmoth::back_tables(visit());
+      } catch (const testing_support::OutOfDraws&) {
+        ADD_FAILURE() << "a draw the test did not script";
+      }
+    });
   }
 
   // What went to the caller in the last run.
@@ -109,7 +99,8 @@ class BackTablesFixture : public testing_support::VisitFixture {
     player().second_spouse_link = 3;
   }
 
-  Draws draws;
+  // The draws the tables make: values in order, every range asked for.
+  testing_support::ScriptedChance& draws = chance;
 
  private:
   size_t sent_seen_ = 0;
@@ -123,10 +114,6 @@ inline std::string drawn(igm::Door& door, const std::vector<std::string>& lines,
   igm::clear_screen(door);
   for (size_t i = 0; i < lines.size(); ++i) igm::print_codes(door, lines[i], i + 1 < lines.size());
   return attributes ? door.screen.text_with_attributes() : door.screen.text();
-}
-
-inline std::string glyphs(std::string_view glyph, int n) {
-  return std::string(static_cast<size_t>(n), glyph.front());
 }
 
 }  // namespace back_tables_testing

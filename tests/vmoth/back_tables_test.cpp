@@ -63,13 +63,13 @@ struct ScreenCase {
 std::vector<std::string> table(std::string_view title, int before, int after, std::string line1,
                                std::string line2, std::vector<std::string> options) {
   std::vector<std::string> lines = {
-      "|5|" + glyphs("▄"_cp, 78),
+      "|5|" + repeated("▄"_cp, 78),
       std::string("|5|█|13|"_cp) + std::string(before, ' ') + std::string(title) +
           std::string(after, ' ') + std::string("|5|█"_cp),
-      std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp),
+      std::string("|5|█"_cp) + repeated("▀"_cp, 76) + std::string("█"_cp),
       std::move(line1),
       std::move(line2),
-      "|5|" + glyphs("▀"_cp, 78),
+      "|5|" + repeated("▀"_cp, 78),
       "|2|",
   };
   for (std::string& option : options) lines.push_back(std::move(option));

@@ -308,9 +308,7 @@ class BankEvents : public RemoteBank,
 TEST_P(BankEvents, ChanceTenBeforeTheKey) {
   const testing_support::EventDraw& e = GetParam();
   visit().daily.event_allowance = 1;
-  // The key is read a moment after the screen (its read waits for it).
-  ASSERT_TRUE(testing_support::plan_event_check(h.clock, door().random, 1,
-                                                {e.first_draw, e.first_draw}, {71, 80}));
+  testing_support::plan_event_check(chance, e.first_draw, e.event ? 71 : 0);
   const int16_t charm = player().charm;
   // A key that leads nowhere, the event's two pauses, then 2 and its
   // question's answer, and out.

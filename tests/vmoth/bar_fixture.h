@@ -1,8 +1,8 @@
 // A started visit at the bar counter, for Grimwald on a caller's line (so
 // that what was sent shows every drawing and cursor move), with his daily
-// record loaded and the special event checks decided by the test: every
-// check is kept, and the test picks the ones that draw an event, which
-// then runs through the real event code.
+// record loaded and the special event checks decided by the test through
+// the visit's scripted chance: every check is kept, and the test picks the
+// ones that draw an event, which then runs through the real event code.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -30,16 +30,7 @@ using testing_support::news_entry_text;
 // pause each take an Enter.
 inline constexpr int kSpoon = 171;
 
-struct CheckCall {
-  std::string lead_in;
-  int chance;
-  std::string screen;  // the local screen as the check found it, with attributes
-  bool operator==(const CheckCall& o) const { return lead_in == o.lead_in && chance == o.chance; }
-};
-
-inline void PrintTo(const CheckCall& c, std::ostream* os) {
-  *os << "{\"" << c.lead_in << "\", " << c.chance << "}";
-}
+using testing_support::CheckCall;
 
 // The counter's own check, as the calls should show it.
 inline CheckCall counter_check() { return {"The bartendor stares at you when...", 20, {}}; }
@@ -97,29 +88,17 @@ class BarFixture : public testing_support::VisitFixture {
   // (its exit status). Checks and what was sent are counted from here.
   int at_bar(std::string_view keys) {
     press(keys);
-    checks.clear();
+    chance.checks.clear();
     door().flush_output();  // what the test itself drew is not the run's
     sent_seen_ = h.link.sent.size();
     mark();
-    const int status = h.run(door(), [&] { vmoth::bar_counter(visit(), check()); });
-    events.clear();
+    const int status = h.run(door(), [&] { vmoth::bar_counter(visit()); });
+    chance.events.clear();
     return status;
   }
 
   // Check number `n` (from 0) of the next run draws this event.
-  void event_at(size_t n, int number = kSpoon) { events[n] = number; }
-
-  vmoth::EventCheck check() {
-    return [this](vmoth::Visit& v, std::string_view lead_in, int chance) {
-      const size_t n = checks.size();
-      checks.push_back({std::string(lead_in), chance, door().screen.text_with_attributes()});
-      const auto it = events.find(n);
-      v.event_flag = it == events.end() ? 0 : 1;
-      if (it == events.end()) return;
-      v.daily.events_today = static_cast<int16_t>(v.daily.events_today + 1);
-      vmoth::run_event(v, it->second, lead_in);
-    };
-  }
+  void event_at(size_t n, int number = kSpoon) { chance.events[n] = number; }
 
   // What was sent to the caller since the run began.
   std::string sent() const { return h.link.sent.substr(sent_seen_); }
@@ -138,8 +117,8 @@ class BarFixture : public testing_support::VisitFixture {
     visit().object_pronoun = "him";
   }
 
-  std::vector<CheckCall> checks;
-  std::map<size_t, int> events;
+  // Every check of the last run.
+  const std::vector<CheckCall>& checks = chance.checks;
 
  private:
   size_t sent_seen_ = 0;

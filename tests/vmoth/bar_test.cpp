@@ -2,6 +2,7 @@
 // the information and the bribe.
 #include <functional>
 
+#include "tests/support/text_rows.h"
 #include "tests/vmoth/bar_fixture.h"
 #include "vmoth/bar/bar_counter.h"
 
@@ -13,11 +14,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string repeated(std::string_view glyph, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += glyph;
-  return out;
-}
+using testing_support::repeated;
 
 const std::vector<std::string> kCounter = {
     "|5|" + repeated("▄", 78),
@@ -452,6 +449,38 @@ TEST_F(Bar, BribesStopAtTheTopOfTheirFields) {
   EXPECT_EQ(player().charm, 32767);
   EXPECT_EQ(player().forest_fights, 32767);
   EXPECT_EQ(player().gold, 1000000 - 120000);
+}
+
+// Every gain of a drink or a topic on a field already at its top leaves it
+// there rather than wrapping to a negative number.
+TEST_F(Bar, DrinksAndTopicsStopAtTheTopOfTheirFields) {
+  struct Row {
+    const char* name;
+    std::string keys;
+    int32_t price;
+    int16_t igm::PlayerRecord::*field;
+  };
+  const Row rows[] = {
+      {"water's defense", "O1", 1000, &igm::PlayerRecord::defense},
+      {"coke's strength", "O2", 2000, &igm::PlayerRecord::attack},
+      {"secret stuff's maximum", "O5", 10000, &igm::PlayerRecord::max_hit_points},
+      {"love potion's charm", "O6", 50000, &igm::PlayerRecord::charm},
+      {"defense topic", "A1", 1000, &igm::PlayerRecord::defense},
+      {"attacking topic", "A2", 2000, &igm::PlayerRecord::attack},
+      {"women topic", "A3", 30000, &igm::PlayerRecord::charm},
+      {"strength topic", "A4", 50000, &igm::PlayerRecord::hit_points},
+      {"children topic", "A5", 100000, &igm::PlayerRecord::children},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    player().gold = row.price;
+    player().*row.field = 32767;
+    visit().daily.drinks_today = 0;
+    visit().daily.info_today = 0;
+    ASSERT_EQ(at_bar(row.keys + "\rS"), -1);
+    EXPECT_EQ(player().gold, 0) << "sold";
+    EXPECT_EQ(player().*row.field, 32767);
+  }
 }
 
 }  // namespace

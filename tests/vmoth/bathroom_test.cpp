@@ -130,8 +130,7 @@ TEST_P(BathroomEvents, ChanceThirtyBeforeSittingDown) {
   visit().daily.event_allowance = 1;
   player().hit_points = 20;
   const int16_t charm = player().charm;
-  ASSERT_TRUE(testing_support::plan_event_check(h.clock, door().random, 0,
-                                                {e.first_draw, e.first_draw}, {71, 80}));
+  testing_support::plan_event_check(chance, e.first_draw, e.event ? 71 : 0);
   press(e.event ? "\r\r" : "\r");
   ASSERT_EQ(h.run(door(), [&] { vmoth::use_bathroom(visit()); }), -1);
   EXPECT_EQ(visit().daily.bathroom_today, 1);
@@ -182,6 +181,44 @@ TEST_F(Bathroom, TheWallsColoursAreThoseOfItsCodes) {
   }
 }
 
+// What a caller typed shows to every later reader as typed, in the wall's
+// colour or the caller's own whole code, and leaves the lines around it as
+// they were.
+TEST_F(Bathroom, ATypedTextShowsAsTyped) {
+  struct Row {
+    const char* name;
+    std::string typed;
+    std::string shown;
+    int colour;
+  };
+  const Row rows[] = {
+      {"a_trailing_backtick", "hi`", "  hi", 2},   {"a_backtick_before_blanks", "hi` ", "  hi", 2},
+      {"a_lone_pipe", "a|b", "  ab", 2},           {"a_pipe_code", "a|4|b", "  a4b", 2},
+      {"a_code_of_the_wrong_length", "`", "", -1}, {"a_whole_code", "`4red", "  red", 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> lines = wall();
+    lines.back() = "  `2" + vmoth::wall_text(r.typed);
+    std::string file;
+    for (const std::string& line : lines) file += line + "\r\n";
+    h.install.write("VMOTH/VMOTHB.DAT", file);
+    ASSERT_EQ(h.run(door(),
+                    [&] {
+                      igm::clear_screen(door());
+                      vmoth::show_wall(visit());
+                    }),
+              -1);
+    const std::vector<std::string> rows_shown = rows_of(door().screen.text());
+    EXPECT_EQ(rows_shown[19], r.shown);
+    EXPECT_EQ(rows_shown[20], kRule);
+    if (r.colour >= 0) {
+      EXPECT_EQ(door().screen.cell(20, 3).attr, r.colour) << "the text's colour";
+    }
+    EXPECT_EQ(door().screen.cell(21, 1).attr, 10) << "the rule's colour";
+  }
+}
+
 struct Addition {
   const char* name;
   const char* answer;   // at "Add a line or Continue"
@@ -224,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Addition{"seventy_characters_whole", "A", k70, "  `2" + k70},
                       Addition{"the_seventy_first_dropped", "a", k70 + "xyz", "  `2" + k70},
                       Addition{"two_blanks_are_written", "A", "  ", "  `2  "},
+                      Addition{"a_trailing_backtick_is_left_out", "A", "hi`", "  `2hi"},
+                      Addition{"a_backtick_before_blanks_is_left_out", "A", "hi`  ", "  `2hi  "},
+                      Addition{"a_lone_backtick_adds_nothing", "A", "`", ""},
                       Addition{"a_single_blank_aborts", "A", " ", ""},
                       Addition{"an_empty_text_aborts", "A", "", ""},
                       Addition{"continue_adds_nothing", "C", "", ""},

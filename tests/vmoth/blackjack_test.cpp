@@ -9,12 +9,14 @@
 #include "igm/output.h"
 #include "tests/vmoth/tables_fixture.h"
 #include "vmoth/blackjack/black_jack.h"
+#include "vmoth/blackjack/cards.h"
 
 namespace tables_testing {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::repeated;
 using vmoth::blackjack::card_label;
 using vmoth::blackjack::card_of;
 using vmoth::blackjack::Side;
@@ -106,15 +108,15 @@ TEST(Cards, SoftAcesCountOneUntilTheTotalFits) {
 }
 
 TEST(Cards, AHandNeverDealsACardTwice) {
-  Draws numbers;
+  testing_support::ScriptedChance numbers;
   numbers.values = {7, 7, 52, 7, 52, 1, 7};
-  vmoth::blackjack::Deal deal(numbers.fn());
+  vmoth::blackjack::Deal deal(numbers);
   EXPECT_EQ(deal.draw_card().denomination, 2);   // 7
   EXPECT_EQ(deal.draw_card().denomination, 13);  // 7 again, then 52
   EXPECT_EQ(deal.draw_card().denomination, 1);   // 7 and 52 again, then 1
-  EXPECT_EQ(numbers.calls, 6);
+  EXPECT_EQ(numbers.asked.size(), 6u);
   // A new hand starts with every card back in.
-  vmoth::blackjack::Deal next(numbers.fn());
+  vmoth::blackjack::Deal next(numbers);
   EXPECT_EQ(next.draw_card().denomination, 2);
 }
 
@@ -127,7 +129,7 @@ class BlackJack : public TablesFixture {
   int play(const std::function<void()>& before = {}) {
     return run([&] {
       if (before) before();
-      vmoth::play_black_jack(visit(), cards.fn());
+      vmoth::play_black_jack(visit());
     });
   }
 };
@@ -190,9 +192,8 @@ TEST_F(BlackJack, TableScreenAndStakePrompt) {
   press("0\r");
   ASSERT_EQ(play(), -1);
   const std::vector<std::string> rows = rows_of(frame_with("How much do you want to bet?"));
-  std::string bar78, bar76, bottom78;
-  for (int i = 0; i < 78; ++i) bar78 += "▄", bottom78 += "▀";
-  for (int i = 0; i < 76; ++i) bar76 += "▀";
+  const std::string bar78 = repeated("▄", 78), bar76 = repeated("▀", 76),
+                    bottom78 = repeated("▀", 78);
   const std::vector<std::string> want = {
       bar78,
       "█" + std::string(22, ' ') + "The Velvet Moth Black Jack Tables" + std::string(21, ' ') + "█",
@@ -219,8 +220,7 @@ TEST_F(BlackJack, TableScreenAndStakePrompt) {
 }
 
 // Each stake text: what is shown, whether a hand is dealt, and how many
-// special event checks ran (each draws once from the source when no event
-// is left in the day's allowance).
+// special event checks ran.
 TEST_F(BlackJack, StakeRules) {
   struct Row {
     const char* name;
@@ -264,10 +264,10 @@ TEST_F(BlackJack, StakeRules) {
       press("S\r0\r");
     }
     mark();
-    const uint32_t before = door().random.state();
+    chance.checks.clear();
     ASSERT_EQ(play(), -1);
     EXPECT_THAT(shown(), HasSubstr(r.seen));
-    EXPECT_EQ(draws_between(before, door().random.state()), r.checks + (r.dealt ? 1 : 0));
+    EXPECT_EQ(chance.checks.size(), static_cast<size_t>(r.checks + (r.dealt ? 1 : 0)));
     EXPECT_EQ(player().gold, r.dealt ? 0 : r.gold);
     EXPECT_TRUE(cards.values.empty());
   }
@@ -507,6 +507,26 @@ TEST_F(BlackJack, OnlyHAndSAnswerTheHitOrStayPrompt) {
   EXPECT_EQ(player().gold, 990);  // 9 against 17
 }
 
+// After a key that is neither H nor S the cursor waits behind the prompt's
+// bracket again, at row 21, column 21.
+TEST_F(BlackJack, AnUnlistedKeyWaitsBehindThePrompt) {
+  for (const std::string key : {"x", "\r", " "}) {
+    SCOPED_TRACE(key == "\r" ? "Enter" : "key '" + key + "'");
+    cards.values = {card(10, 'h'), card(7, 'd'), card(2, 's'), card(3, 'c')};
+    press("10\r");
+    press(key);
+    std::pair<int, int> waiting_at{0, 0};
+    h.clock.on_wait = [&] {
+      if (h.console.script.empty() && waiting_at.first == 0) {
+        waiting_at = {door().screen.row(), door().screen.column()};
+      }
+    };
+    play();  // nothing comes after the key: the keyboard time-out ends it
+    h.clock.on_wait = nullptr;
+    EXPECT_EQ(waiting_at, (std::pair<int, int>{21, 21}));
+  }
+}
+
 TEST_F(BlackJack, GoldStopsAtTheTopOfItsRange) {
   player().gold = INT32_MAX - 5;
   cards.values = {card(9, 'h'), card(8, 'd'), card(1, 's'), card(13, 'c')};
@@ -525,7 +545,7 @@ TEST_F(BlackJack, ANewHandShowsTheChangedGold) {
 TEST_F(BlackJack, AnEventAtTheStakeInterruptsNothing) {
   // The spoon changes nothing, so the hand is all that moves the gold.
   cards.values = {card(9, 'h'), card(8, 'd'), card(1, 's'), card(13, 'c')};
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171));
   type("40\r");
   press("\r\r");  // the event's two pauses
   press("\r0\r");

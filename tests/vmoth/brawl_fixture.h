@@ -21,37 +21,19 @@
 
 namespace brawl_testing {
 
-using Range = std::pair<int32_t, int32_t>;
+using testing_support::Range;
 
-// The brawl asked for a draw the test did not script.
-struct OutOfDraws {};
-
-// Hands out the scripted values in order and keeps every range asked for;
-// once they are used up, `rest` answers (by default the brawl is stopped).
-struct Draws {
-  std::deque<int32_t> values;
-  std::vector<Range> asked;
-  std::function<int32_t(int32_t, int32_t)> rest;
-
-  vmoth::BrawlDraw fn() {
-    return [this](int32_t low, int32_t high) {
-      asked.emplace_back(low, high);
-      if (values.empty()) {
-        if (rest) return rest(low, high);
-        throw OutOfDraws{};
-      }
-      const int32_t v = values.front();
-      values.pop_front();
-      EXPECT_TRUE(low <= v && v <= high) << v << " drawn from " << low << " to " << high;
-      return v;
-    };
-  }
-};
+using testing_support::OutOfDraws;
 
 using testing_support::bytes_of;
 
 class BrawlFixture : public testing_support::VisitFixture {
  protected:
+  void SetUp() override {
+    VisitFixture::SetUp();
+    chance.rest = nullptr;
+  }
+
   // Runs the body; the door's exit status, or -1 when it returned. A body
   // that asked for more draws than scripted fails the test.
   int run(const std::function<void()>& body) {
@@ -65,15 +47,17 @@ class BrawlFixture : public testing_support::VisitFixture {
   }
 
   int menu_brawl() {
-    return run([&] { vmoth::start_brawl_from_menu(visit(), draws.fn()); });
+    return run([&] { vmoth::start_brawl_from_menu(visit()); });
   }
   // A brawl as a special event starts it.
   int event_brawl() {
     visit().event_brawl_flag = 1;
-    return run([&] { vmoth::brawl(visit(), draws.fn()); });
+    return run([&] { vmoth::brawl(visit()); });
   }
 
-  Draws draws;
+  // The brawl's draws: values in order, every range asked for; once they
+  // are used up, `rest` answers (by default the brawl is stopped).
+  testing_support::ScriptedChance& draws = chance;
 };
 
 }  // namespace brawl_testing

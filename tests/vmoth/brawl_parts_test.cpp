@@ -138,11 +138,12 @@ TEST(BrawlFileStops, EmptyOrMissingFileEndsTheRun) {
     d->start_up();
     vmoth::Visit v(*d);
     v.event_brawl_flag = 1;
-    Draws fixed;
+    testing_support::ScriptedChance fixed;
     fixed.values = {10, 1, 20, 700, 5};
+    v.use_chance(fixed);
     fresh.console.script.keys("P\r");
     const std::string players = fresh.install.read("LORD/PLAYER.DAT");
-    EXPECT_EQ(fresh.run(*d, [&] { vmoth::brawl(v, fixed.fn()); }), igm::kExitFatal);
+    EXPECT_EQ(fresh.run(*d, [&] { vmoth::brawl(v); }), igm::kExitFatal);
     const std::string log =
         fresh.install.read("VMOTH/ZOZORI.ERR") + fresh.install.read("LORD/ZOZORI.ERR");
     EXPECT_THAT(log, HasSubstr(r.message));

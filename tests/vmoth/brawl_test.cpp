@@ -266,6 +266,7 @@ TEST_F(Brawl, RewardsStopAtTheEndOfTheirFields) {
 class RealDraws : public BrawlFixture, public ::testing::WithParamInterface<int16_t> {};
 
 TEST_P(RealDraws, FightTheChainToItsEnd) {
+  draws_from_the_door();
   player().hit_points = 30000;
   player().max_hit_points = GetParam();
   const int32_t experience = player().experience;

@@ -3,6 +3,7 @@
 // unused is tested with the counter's other lists, in bar_test.
 #include "vmoth/tables/dates.h"
 
+#include "tests/support/text_rows.h"
 #include "tests/vmoth/bar_fixture.h"
 
 namespace bar_testing {
@@ -12,11 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string repeated(std::string_view glyph, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += glyph;
-  return out;
-}
+using testing_support::repeated;
 
 const CheckCall kDateCheck{"You are about to get yourself a date when...", 15, {}};
 

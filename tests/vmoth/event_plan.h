@@ -1,46 +1,19 @@
-// Makes the special event check come out as a test wants: its first draw
-// (whether an event happens) and its second (which event), by choosing the
-// low byte of the random source that the clock's re-seed leaves alone.
+// A test of an attraction's check, through the real check: the next
+// special event check draws `first_draw` (1-1000: whether an event comes at
+// the check's chance) and then, unless `number` is 0, event `number`.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <ostream>
 
-#include "igm/clock.h"
-#include "igm/random.h"
-#include "tests/support/fakes.h"
+#include "tests/support/chance.h"
 
 namespace testing_support {
 
-struct DrawRange {
-  int32_t low, high;
-  bool holds(int32_t v) const { return low <= v && v <= high; }
-};
-
-// The check made `after_ms` from now draws its first number in `first` and
-// then an event numbered in `event`. The clock may be moved on by whole
-// ticks to find such a draw. False when none was found.
-inline bool plan_event_check(FakeClock& clock, igm::Random& random, int after_ms, DrawRange first,
-                             DrawRange event) {
-  auto draw = [](igm::Random& r, float seconds, int32_t high) {
-    r.reseed(seconds);
-    return static_cast<int32_t>(std::floor(static_cast<double>(high) * r.draw() + 1.0));
-  };
-  for (int tick = 0; tick < 2000; ++tick, clock.advance_ms(55)) {
-    clock.advance_ms(after_ms);
-    const float seconds = igm::seconds_since_midnight(clock.now());
-    clock.advance_ms(-after_ms);
-    for (uint32_t low = 0; low < 256; ++low) {
-      igm::Random r;
-      r.set_state(low);
-      if (!first.holds(draw(r, seconds, 1000))) continue;
-      if (!event.holds(draw(r, seconds, 200))) continue;
-      random.set_state(low);
-      return true;
-    }
-  }
-  return false;
+inline void plan_event_check(ScriptedChance& chance, int32_t first_draw, int number) {
+  chance.real_checks += 1;
+  chance.values.push_back(first_draw);
+  if (number != 0) chance.values.push_back(number);
 }
 
 // A row of a test of a check's chance: the first draw, and whether it is

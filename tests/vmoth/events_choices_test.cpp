@@ -1,7 +1,5 @@
 // The events that ask: the wishing well, the trip, the back room, the mug.
-#include <cmath>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "igm/text.h"
@@ -83,28 +81,21 @@ TEST_F(EventChoice, TripLookingAroundFindsByTheDraw) {
       {11, "100 more strength!", [](auto& p) { p.attack += 100; }},
       {1, "50 more defense!", [](auto& p) { p.defense += 50; }},
   };
-  // Until both sides of every bound, and the ends, have come up.
-  std::set<int32_t> wanted = {1, 10, 11, 20, 21, 30, 31, 40, 41, 50};
-  int runs = 0;
-  for (; runs < 1000 && !wanted.empty(); ++runs) {
+  // Both sides of every bound, and the ends.
+  for (const int32_t draw : {1, 10, 11, 20, 21, 30, 31, 40, 41, 50}) {
     igm::PlayerRecord expected = player();
     mark();
+    chance.script({draw});
     ASSERT_TRUE(run_event(30, "\rl\r"));
-    // The find is the event's last draw, so the source's state afterwards
-    // tells which number came up.
-    const double r = static_cast<float>(door().random.state()) / 16777216.0f;
-    const auto draw = static_cast<int32_t>(std::floor(50.0 * r + 1.0));
+    EXPECT_EQ(chance.asked, (std::vector<testing_support::Range>{{1, 50}}));
     const Find* find = &finds[0];
     while (draw < find->lowest) ++find;
     SCOPED_TRACE("draw " + std::to_string(draw));
-    if (::testing::Test::HasFailure()) break;
     find->change(expected);
     EXPECT_EQ(bytes_of(player()), bytes_of(expected));
     // The sentence's own full stop, then three dots one a second, then the find.
     EXPECT_THAT(shown(), HasSubstr("You look around you and find...." + find->text));
-    wanted.erase(draw);
   }
-  EXPECT_TRUE(wanted.empty()) << "draws that never came up in " << runs << " runs";
 }
 
 TEST_F(EventChoice, BackRoomForAMaleOrAFemalePlayer) {

@@ -52,11 +52,11 @@ TEST_F(GuessingMan, DecliningTakesNothing) {
 
 TEST_F(GuessingMan, LessThanTheStakeIsRefusedBeforeAnyDraw) {
   player().gold = 24999;
-  const uint32_t state = door().random.state();
+  chance.asked.clear();
   ASSERT_TRUE(run_event(70, "\ry\r"));
   EXPECT_THAT(shown(), HasSubstr("You tell the man you don't have the money and you walk off."));
   EXPECT_THAT(shown(), Not(HasSubstr("Please enter your guess:")));
-  EXPECT_EQ(door().random.state(), state);
+  EXPECT_TRUE(chance.asked.empty()) << "no draw";
   EXPECT_EQ(player().gold, 24999);
 }
 

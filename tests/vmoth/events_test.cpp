@@ -43,7 +43,14 @@ TEST(EventHappens, HalvesGoToTheEvenNeighbour) {
   }
 }
 
-class EventCheck : public EventFixture {};
+// The check itself, on the door's own draws.
+class EventCheck : public EventFixture {
+ protected:
+  void SetUp() override {
+    EventFixture::SetUp();
+    chance.real_checks = 1000;
+  }
+};
 
 TEST_F(EventCheck, NoEventShowsNothingAndClearsTheFlag) {
   visit().event_flag = 1;

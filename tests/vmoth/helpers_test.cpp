@@ -118,7 +118,7 @@ TEST_F(Helpers, EventAllowanceRoundsHalvesToEvenAndSpansThreeToSeven) {
   std::set<int16_t> allowances;
   for (int k = 0; k < 2000; ++k) {
     h.clock.advance_ms(55);
-    allowances.insert(vmoth::draw_event_allowance(door()));
+    allowances.insert(vmoth::draw_event_allowance(visit()));
   }
   EXPECT_EQ(allowances, (std::set<int16_t>{3, 4, 5, 6, 7}));
 }

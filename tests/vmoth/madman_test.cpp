@@ -40,7 +40,7 @@ class Madman : public BackTablesFixture {
   void dose(const Variant& v, std::string_view choice, int32_t bad) {
     door().settings.clean_mode = v.clean;
     visit().daily.drugs_today = 0;
-    draws = {{bad}, {}};
+    draws.script({bad});
     h.clock.sleeps.clear();
     ASSERT_EQ(run("5T" + std::string(choice) + "\rS"), -1);
   }
@@ -81,6 +81,27 @@ TEST_F(Madman, AGoodDoseRaisesTheMaximumOnly) {
   }
 }
 
+// Each of the three is a dose: the bad one when the madman's draw names it,
+// a good one otherwise.
+TEST_F(Madman, EveryChoiceOfTheThreeIsADose) {
+  struct Row {
+    const char* choice;
+    int32_t bad;
+  };
+  const Row rows[] = {{"1", 1}, {"1", 3}, {"2", 2}, {"3", 3}, {"3", 1}, {"3", 2}};
+  const Variant& v = kVariants[1];
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("choice ") + row.choice + ", the bad one " + std::to_string(row.bad));
+    player().hit_points = 40;
+    player().max_hit_points = 45;
+    dose(v, row.choice, row.bad);
+    const bool bad = std::to_string(row.bad) == row.choice;
+    EXPECT_THAT(sent_text(), HasSubstr(v.swallow + (bad ? v.bad : v.good)));
+    EXPECT_EQ(player().hit_points, bad ? 1 : 40);
+    EXPECT_EQ(player().max_hit_points, bad ? 45 : 55);
+  }
+}
+
 TEST_F(Madman, TheMaximumStopsAtTheFieldsLimit) {
   player().max_hit_points = 32765;
   dose(kVariants[1], "1", 3);
@@ -108,7 +129,7 @@ TEST_F(Madman, OneDoseADay) {
     SCOPED_TRACE(v.name);
     door().settings.clean_mode = v.clean;
     visit().daily.drugs_today = 0;
-    draws = {{3}, {}};
+    draws.script({3});
     ASSERT_EQ(run("5T1\rT\rS"), -1);
     EXPECT_THAT(sent_text(), HasSubstr("\n" + v.refusal + "\n" + std::string(kPause)));
     EXPECT_EQ(sent_count(v.prompt), 1u);

@@ -23,57 +23,14 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::bytes_of;
 
-// One draw the test wants from the random source: its range and what it
-// must give.
-struct Want {
-  int32_t low, high;
-  std::function<bool(int32_t)> ok;
-};
-
-// Sets the random source so that the next random_integer calls, made at
-// the clock's present time in the order given, give what `wanted` asks.
-// The re-seed before each draw fixes all but the state's low byte, so the
-// search runs over that byte, and over later clock ticks when no byte
-// serves. False when nothing was found.
-bool rig_draws(igm::Door& door, testing_support::FakeClock& clock,
-               const std::vector<Want>& wanted) {
-  for (int tick = 0; tick < 5000; ++tick, clock.advance_ms(55)) {
-    for (uint32_t low = 0; low < 256; ++low) {
-      door.random.set_state(low);
-      bool all = true;
-      for (const Want& w : wanted) {
-        if (!w.ok(vmoth::random_integer(door, w.low, w.high))) {
-          all = false;
-          break;
-        }
-      }
-      if (all) {
-        door.random.set_state(low);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-bool any(int32_t) { return true; }
-
 class MainMenuKeys : public testing_support::VisitFixture {};
 
-// The keys come at once, so that the clock stands still from the rigging
-// to the last draw of the brawl.
 TEST_F(MainMenuKeys, RunningFromAnEventBrawlIsNoReturnToTown) {
   ASSERT_EQ(h.run(door(), [&] { vmoth::load_daily_record(visit()); }), -1);
   visit().daily.event_allowance = 1;
   visit().daily.events_today = 0;
-  const int32_t health_high = player().max_hit_points + 30;
-  ASSERT_TRUE(rig_draws(door(), h.clock,
-                        {{1, 1000, [](int32_t d) { return vmoth::event_happens(d, 10); }},
-                         {1, 200, [](int32_t n) { return n <= 10; }},   // the punch and its brawl
-                         {10, 20, any},                                 // opponents
-                         {1, 30, any},                                  // the first one's name
-                         {10, health_high, any},                        // and health
-                         {1, 10, [](int32_t d) { return d != 7; }}}));  // the run succeeds
+  chance.next_check_draws(5);      // the punch and its brawl
+  chance.values = {10, 1, 10, 1};  // opponents, the first one's name and health, the run succeeds
   const std::string before = bytes_of(player());
   // An unlisted key; the event's lead-in and punch; the brawl's run and its
   // pause. Then the stats, and the way back to town.

@@ -44,14 +44,9 @@ vmoth::DailyRecord values(int node, int n) {
   return d;
 }
 
-std::string saved_record(const std::string& user, const vmoth::DailyRecord& d) {
-  const int16_t fields[18] = {d.drinks_today, d.info_today,     d.date_today,    d.food_today,
-                              d.flirt_today,  d.bathroom_today, d.brawls_today,  d.event_allowance,
-                              d.events_today, d.divorce_today,  d.trained_today, d.drugs_today,
-                              d.bank[0],      d.bank[1],        d.bank[2],       d.bank[3],
-                              d.bank[4],      d.bank[5]};
+std::string saved_record(const std::string& user, vmoth::DailyRecord d) {
   std::string out = "+NEW USER+\r\n" + user + "\r\n12-21-2026\r\n";
-  for (int16_t v : fields) out += " " + std::to_string(v) + " \r\n";
+  for (const int16_t* v : vmoth::daily_fields(d)) out += " " + std::to_string(*v) + " \r\n";
   return out;
 }
 

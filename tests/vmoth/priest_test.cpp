@@ -5,10 +5,13 @@
 #include <climits>
 #include <functional>
 
+#include "tests/support/coloured.h"
 #include "tests/vmoth/back_tables_fixture.h"
 
 namespace back_tables_testing {
 namespace {
+
+using testing_support::as_sent;
 
 class Divorce : public BackTablesFixture {};
 
@@ -50,7 +53,7 @@ TEST_F(Divorce, ThePriestsAnswer) {
       expected.spouse_name = std::string(25, ' ');
       expected.spouse_link = expected.second_spouse_link = -1;
     }
-    draws = {{row.draw}, {}};
+    draws.script({row.draw});
     h.clock.sleeps.clear();
     ASSERT_EQ(run("1G\rS"), -1);
     EXPECT_THAT(shown(), HasSubstr(row.seen));
@@ -63,7 +66,7 @@ TEST_F(Divorce, ThePriestsAnswer) {
 }
 
 TEST_F(Divorce, OneRequestADayEvenWhenItWasRefused) {
-  draws = {{2}, {}};
+  draws.script({2});
   ASSERT_EQ(run("1G\rG\rS"), -1);
   EXPECT_THAT(shown(), HasSubstr("decides agianst it!"));
   EXPECT_THAT(shown(),
@@ -92,7 +95,7 @@ TEST_F(Divorce, MarriedUnlessAllThreeSayUnmarried) {
     player().spouse_name = igm::fixed(row.spouse, 25);
     player().spouse_link = row.link;
     player().second_spouse_link = row.second;
-    draws = {{1}, {}};
+    draws.script({1});
     ASSERT_EQ(run("1G\rS"), -1);
     if (row.married) {
       EXPECT_THAT(shown(), HasSubstr("grants you a divorce!"));
@@ -112,29 +115,34 @@ TEST_F(Divorce, MarriedUnlessAllThreeSayUnmarried) {
 class Confession : public BackTablesFixture {
  protected:
   // Confesses the lines, then ends with an empty one; what the priest said
-  // to each, one reply a line.
+  // to each, one reply a line, as the caller got it: colour sequences and
+  // words.
   std::vector<std::string> confess(const std::vector<std::string>& lines) {
     std::string keys = "1C";
     for (const std::string& line : lines) keys += line + "\r";
     keys += "\rS";
     EXPECT_EQ(run(keys), -1);
     std::vector<std::string> replies;
-    const std::string s = sent_text();
-    const std::string prompt = "Confess your sins:  ";
+    const std::string s = sent();
+    size_t at = 0;
+    // The line as typed ends with CR LF; the reply is the next line.
     for (const std::string& line : lines) {
-      const size_t at = s.find(prompt + line + "\n");
-      if (at == std::string::npos) {
+      at = s.find("Confess your sins: ", at);
+      const size_t echo_end = at == std::string::npos ? at : s.find("\r\n", at);
+      if (echo_end == std::string::npos) {
         replies.push_back("<not confessed: " + line + ">");
         continue;
       }
-      const size_t from = at + prompt.size() + line.size() + 1;
-      replies.push_back(s.substr(from, s.find('\n', from) - from));
+      const size_t from = echo_end + 2;
+      replies.push_back(s.substr(from, s.find("\r\n", from) - from));
+      at = from;
     }
     return replies;
   }
 };
 
-const std::string kStupid = "You now realize you just said the most stupidest thing ever.";
+const std::string kStupid = "|2|You now realize you just said the most stupidest thing ever.";
+const std::string kSex = "|5|Whats this about sex, eh? Come back later, i'll be waiting...";
 
 TEST_F(Confession, EachWordHasItsReply) {
   struct Row {
@@ -142,29 +150,29 @@ TEST_F(Confession, EachWordHasItsReply) {
     std::string reply;
   };
   const Row rows[] = {
-      {"i saw viola crane sing", "Ah, the nightingale of the north road!"},
-      {"mabel", "Sexiest lady alive!"},
-      {"satan", "The streets will run red with the blood of the non-believers!"},
-      {"i want gold", "You feel richer!"},
-      {"fuck", "Same to you f**k head!"},
-      {"shit", "You smell like s**t!"},
-      {"eat me", "Eat yourself"},
-      {"damn", "Damn yourself!"},
-      {"kribo527", "Wow, you understand so much about cool things!"},
-      {"ass", "I don't know what a donkey has to do with this."},
-      {"no sex please", "Whats this about sex, eh? Come back later, i'll be waiting..."},
-      {"friend", "Would you like to be my friend?"},
-      {"plum is bold", "You sure know who rules!"},
-      {"dude", "Like, totaly narly dude!"},
-      {"no way", "Which way??"},
-      {"sourwater", "\"The rain knows my name and it never calls me back\""},
-      {"rage", "\"Tear Down the Baron's Tollgate\""},
-      {"insaine", "HAhaHahAhahaHaHaHAhahA"},
-      {"hurt", "iwearmysleeveslongeveninjuly"},
+      {"i saw viola crane sing", "|1|Ah, the nightingale of the north road!"},
+      {"mabel", "|15|Sexiest lady alive!"},
+      {"satan", "|4|The streets will run red with the blood of the non-believers!"},
+      {"i want gold", "|14|You feel richer!"},
+      {"fuck", "|2|Same to you f**k head!"},
+      {"shit", "|2|You smell like s**t!"},
+      {"eat me", "|2|Eat yourself"},
+      {"damn", "|4|Damn yourself!"},
+      {"kribo527", "|5|Wow, you understand so much about cool things!"},
+      {"ass", "|2|I don't know what a donkey has to do with this."},
+      {"no sex please", "|5|Whats this about sex, eh? Come back later, i'll be waiting..."},
+      {"friend", "|11|Would you like to be my friend?"},
+      {"plum is bold", "|6|You sure know who rules!"},
+      {"dude", "|10|Like, totaly narly dude!"},
+      {"no way", "|2|Which way??"},
+      {"sourwater", "|3|\"The rain knows my name and it never calls me back\""},
+      {"rage", "|3|\"Tear Down the Baron's Tollgate\""},
+      {"insaine", "|3|HAhaHahAhahaHaHaHAhahA"},
+      {"hurt", "|3|iwearmysleeveslongeveninjuly"},
       // The order of the words decides, not where they stand.
-      {"GOLD for SATAN", "The streets will run red with the blood of the non-believers!"},
-      {"Satan took my gold", "The streets will run red with the blood of the non-believers!"},
-      {"dude no way", "Like, totaly narly dude!"},
+      {"GOLD for SATAN", "|4|The streets will run red with the blood of the non-believers!"},
+      {"Satan took my gold", "|4|The streets will run red with the blood of the non-believers!"},
+      {"dude no way", "|10|Like, totaly narly dude!"},
       // Whole words only, blank-separated.
       {"golden", kStupid},
       {"eat meat", kStupid},
@@ -180,7 +188,7 @@ TEST_F(Confession, EachWordHasItsReply) {
   const std::vector<std::string> replies = confess(lines);
   ASSERT_EQ(replies.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
-    EXPECT_EQ(replies[i], rows[i].reply) << "confessing \"" << rows[i].confession << "\"";
+    EXPECT_EQ(replies[i], as_sent(rows[i].reply)) << "confessing \"" << rows[i].confession << "\"";
   }
   EXPECT_THAT(shown(), HasSubstr("You consider what you want to tell him and what not to tell "
                                  "him.\nEnter nothing to exit\nConfess your sins:  "));
@@ -191,10 +199,12 @@ TEST_F(Confession, EachWordHasItsReply) {
 
 TEST_F(Confession, WithoutAWordOneOfThreeComforts) {
   draws.values = {3, 2, 1};
-  EXPECT_THAT(confess({"i lied", "i cheated", "i stole a pie"}),
-              ElementsAre("You feel better now you got that off your chest.",
-                          "You feel as though a weight has just been lifted from your shoulders.",
-                          kStupid));
+  EXPECT_THAT(
+      confess({"i lied", "i cheated", "i stole a pie"}),
+      ElementsAre(
+          as_sent("|2|You feel better now you got that off your chest."),
+          as_sent("|2|You feel as though a weight has just been lifted from your shoulders."),
+          as_sent(kStupid)));
   EXPECT_THAT(draws.asked, ElementsAre(Range{1, 3}, Range{1, 3}, Range{1, 3}));
 }
 
@@ -202,12 +212,12 @@ TEST_F(Confession, OnlyTheFirstSixtyCharactersAreHeard) {
   draws.values = {1, 1};
   const std::string a55(55, 'a');
   EXPECT_THAT(confess({a55 + " sex", a55 + "   sex", a55 + "  sexy"}),
-              ElementsAre("Whats this about sex, eh? Come back later, i'll be waiting...",
-                          kStupid,  // the word starts at 59 and is cut
+              ElementsAre(as_sent(kSex),
+                          as_sent(kStupid),  // the word starts at 59 and is cut
                           // Cut to "...  SEX", the word stands alone.
-                          "Whats this about sex, eh? Come back later, i'll be waiting..."));
+                          as_sent(kSex)));
   draws.values = {1};
-  EXPECT_THAT(confess({std::string(60, 'b') + " gold"}), ElementsAre(kStupid));
+  EXPECT_THAT(confess({std::string(60, 'b') + " gold"}), ElementsAre(as_sent(kStupid)));
 }
 
 TEST_F(Confession, ABlankLineEndsIt) {
@@ -269,15 +279,15 @@ TEST_F(Healing, TheScreenShowsTheGoldAndThePrice) {
   const std::string frame = last_frame_with("What do you with to heal?");
   ASSERT_FALSE(frame.empty());
   const std::vector<std::string> lines = {
-      "|5|" + glyphs("▄"_cp, 78),
+      "|5|" + repeated("▄"_cp, 78),
       std::string("|5|█|13|"_cp) + std::string(27, ' ') + "The Priest's Healing" +
           std::string(29, ' ') + std::string("|5|█"_cp),
-      std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp),
+      std::string("|5|█"_cp) + repeated("▀"_cp, 76) + std::string("█"_cp),
       std::string(
           "|5|█ |2|You show the priest your wounds and you beg him to heal you.  He agrees    |5|█"_cp),
       std::string(
           "|5|█ |2|to for a price.  You grunt, count up your gold, and agree.                 |5|█"_cp),
-      "|5|" + glyphs("▀"_cp, 78),
+      "|5|" + repeated("▀"_cp, 78),
       "|2|",
       "|10|               (|13|A|10|)  |2|Heal all wounds",
       "|10|               (|13|H|10|)  |2|Heal all you can afford",
@@ -320,6 +330,7 @@ const HealCase kHealCases[] = {
     {"H when fine", 1, 45, 45, 100, "H", "You look fine to us!", 45, 100},
     {"H below one hit point's price", 1, 40, 45, 4, "H",
      "You really don't have the money to heal one hit point.", 40, 4},
+    {"H with one hit point's price exactly", 1, 40, 45, 5, "H", "1 hit points healed!", 41, 0},
     {"H 7 gold at 5", 1, 40, 45, 7, "H", "1 hit points healed!", 41, 0},
     {"H 8 gold at 5", 1, 40, 45, 8, "h", "2 hit points healed!", 42, 0},
     {"H 2.5 rounds to 2", 2, 40, 45, 25, "H", "2 hit points healed!", 42, 0},
@@ -331,6 +342,7 @@ const HealCase kHealCases[] = {
     {"E when fine", 1, 45, 45, 100, "E", "You look fine to us!", 45, 100},
     {"E below one hit point's price", 1, 40, 45, 4, "E",
      "You really don't have the money to heal one hit point.", 40, 4},
+    {"E with one hit point's price exactly", 1, 40, 45, 5, "E1\r", "1 hitpoints healed!", 41, 0},
     {"E nothing", 1, 40, 45, 100, "E\r", "", 40, 100},
     {"E 0", 1, 40, 45, 100, "E0\r", "", 40, 100},
     {"E 000", 1, 40, 45, 100, "e000\r", "", 40, 100},

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "igm/output.h"
+#include "tests/support/coloured.h"
+#include "tests/vmoth/event_plan.h"
 #include "tests/vmoth/tables_fixture.h"
 #include "vmoth/tables/flirt.h"
 #include "vmoth/tables/food.h"
@@ -19,11 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string repeated(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using testing_support::repeated;
 
 // The screen's lines as the Part gives them, colour codes and all.
 std::vector<std::string> tables_screen(bool female) {
@@ -72,10 +70,10 @@ class Tables : public TablesFixture {
     player().charm = 0;
   }
   int tables() {
-    return run([&] { vmoth::table_service(visit(), draws()); });
+    return run([&] { vmoth::table_service(visit()); });
   }
   int order() {
-    return run([&] { vmoth::order_food(visit(), meals.fn()); });
+    return run([&] { vmoth::order_food(visit()); });
   }
   int flirt() {
     return run([&] { vmoth::flirt_menu(visit()); });
@@ -109,7 +107,7 @@ TEST_F(Tables, StandingUpLeavesAtOnce) {
   press("s");
   ASSERT_EQ(tables(), -1);
   EXPECT_EQ(door().screen.row(), 17);  // under the prompt, the line ended
-  EXPECT_EQ(meals.calls + cards.calls, 0);
+  EXPECT_EQ(meal_draws() + card_draws(), 0);
 }
 
 TEST_F(Tables, MealAndFlirtOnceADay) {
@@ -123,7 +121,7 @@ TEST_F(Tables, MealAndFlirtOnceADay) {
   EXPECT_THAT(shown(), HasSubstr("So, whats on your mind?\nYou better not try agian.\n"
                                  "Press enter to continue...."));
   EXPECT_EQ(bytes_of(player()), before);
-  EXPECT_EQ(meals.calls, 0);
+  EXPECT_EQ(meal_draws(), 0);
 }
 
 TEST_F(Tables, BlackJackAndTheBackTablesComeBackToTheTables) {
@@ -157,6 +155,54 @@ class RemoteTables : public Tables {
   }
 };
 
+// The flirt's outcome in its colours, as the caller's terminal shows it.
+TEST_F(RemoteTables, FlirtOutcomesInTheirColours) {
+  struct Row {
+    const char* name;
+    int16_t charm;
+    std::vector<std::string> lines;  // each sent whole, with its line end
+  };
+  const Row rows[] = {
+      {"slap", 19, {"|10|slaps you!"}},
+      {"smile", 20, {"|10|smiles!", "|2|(+1 charm)"}},
+  };
+  door().settings.ansi = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    player().charm = row.charm;
+    visit().daily.flirt_today = 0;
+    h.forget_sent(door());
+    press("1\r");
+    ASSERT_EQ(flirt(), -1);
+    const std::string& sent = h.sent_now(door());
+    EXPECT_THAT(sent, HasSubstr(testing_support::as_sent("|13|She then.")));
+    for (const std::string& line : row.lines) {
+      EXPECT_THAT(sent, HasSubstr(testing_support::as_sent(line) + "\r\n"));
+    }
+  }
+}
+
+// The tables' own check before a key acts has the chance 10: a first draw
+// of 105 is an event there, one of 106 is none.
+class TablesEvents : public Tables,
+                     public ::testing::WithParamInterface<testing_support::EventDraw> {};
+
+TEST_P(TablesEvents, ChanceTenBeforeTheKey) {
+  const testing_support::EventDraw& e = GetParam();
+  visit().daily.event_allowance = 1;
+  testing_support::plan_event_check(chance, e.first_draw, e.event ? 171 : 0);
+  press(e.event ? "x\r\rS" : "xS");
+  ASSERT_EQ(tables(), -1);
+  EXPECT_EQ(shown().find("You are about to answer when...") != std::string::npos, e.event);
+  EXPECT_EQ(shown().find("You find a spoon!") != std::string::npos, e.event);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TablesEvents,
+    ::testing::Values(testing_support::EventDraw{"draw_105_is_an_event", 105, true},
+                      testing_support::EventDraw{"draw_106_is_none", 106, false}),
+    [](const ::testing::TestParamInfo<testing_support::EventDraw>& p) { return p.param.name; });
+
 TEST_F(RemoteTables, UnlistedKeysWaitAtThePromptWithoutARedraw) {
   ASSERT_FALSE(door().settings.local_mode);
   press("x\r9 Gx");
@@ -171,7 +217,7 @@ TEST_F(RemoteTables, UnlistedKeysWaitAtThePromptWithoutARedraw) {
 }
 
 TEST_F(Tables, AnEventAfterAnUnlistedKeyRedrawsTheTables) {
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171));
   type("x");
   press("\r\r");  // the event's pauses
   press("S");
@@ -184,7 +230,7 @@ TEST_F(Tables, AnEventAfterAnUnlistedKeyRedrawsTheTables) {
 
 TEST_F(Tables, AnEventDoesNotStopTheChosenAction) {
   // The spoon, then the tables' O is still the way to the food.
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(10, 171));
   type("O");
   press("\r\r");
   press("\r");  // nothing ordered
@@ -193,7 +239,7 @@ TEST_F(Tables, AnEventDoesNotStopTheChosenAction) {
   ASSERT_EQ(tables(), -1);
   EXPECT_THAT(shown(), HasSubstr("You find a spoon!"));
   EXPECT_THAT(shown(), HasSubstr("What are you hungry for?"));
-  EXPECT_EQ(meals.calls, 1);
+  EXPECT_EQ(meal_draws(), 1);
 }
 
 TEST_F(Tables, TheFoodMenu) {
@@ -286,7 +332,7 @@ TEST_P(Meals, PriceGainAndSickness) {
   press(c.key);
   press("\r");  // the pause, where there is one
   ASSERT_EQ(order(), -1);
-  EXPECT_EQ(meals.calls, 1) << "the draw comes before the key is looked at";
+  EXPECT_EQ(meal_draws(), 1) << "the draw comes before the key is looked at";
   EXPECT_EQ(bytes_of(p), bytes_of(expected));
   EXPECT_EQ(visit().daily.food_today, c.food_today);
   if (!c.seen.empty()) {
@@ -315,14 +361,14 @@ INSTANTIATE_TEST_SUITE_P(Dishes, Meals, ::testing::ValuesIn(kMeals),
                          });
 
 TEST_F(Tables, AnEventCancelsTheOrderAndKeepsTheMeal) {
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171));
   const std::string before = bytes_of(player());
   type("6");
   press("\r\r");
   ASSERT_EQ(order(), -1);
   EXPECT_THAT(shown(), HasSubstr("You are about to order when...\n"));
   EXPECT_THAT(shown(), HasSubstr("You find a spoon!"));
-  EXPECT_EQ(meals.calls, 0);
+  EXPECT_EQ(meal_draws(), 0);
   EXPECT_EQ(visit().daily.food_today, 0);
   EXPECT_EQ(bytes_of(player()), before);
 }
@@ -450,7 +496,7 @@ TEST_F(Tables, KeysOutsideTheMenuLeaveTheFlirtUnused) {
 }
 
 TEST_F(Tables, AnEventCancelsTheFlirtAndKeepsIt) {
-  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171, 180));
+  ASSERT_NO_FATAL_FAILURE(next_check_draws_event(15, 171));
   player().charm = 100;
   const std::string before = bytes_of(player());
   type("1");

@@ -1,13 +1,14 @@
 // A door started on the sample installation (Grimwald, node 1, local mode),
-// a visit, the tables' draws fixed in order by the test, and ways to steer
-// or count the special event checks that the real random source makes.
+// a visit, and its chance scripted by the test: the tables' draws in order,
+// and the special event checks that draw an event.
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,24 +26,7 @@ using testing_support::bytes_of;
 using testing_support::news_entry_text;
 using testing_support::rows_of;
 
-// A scripted draw asked for when none was left.
-struct OutOfDraws {};
-
-// Hands out the scripted values in order and counts the calls.
-struct Draws {
-  std::deque<int32_t> values;
-  int calls = 0;
-
-  std::function<int32_t()> fn() {
-    return [this] {
-      ++calls;
-      if (values.empty()) throw OutOfDraws{};
-      const int32_t v = values.front();
-      values.pop_front();
-      return v;
-    };
-  }
-};
+using testing_support::OutOfDraws;
 
 // Card numbers: denomination 1 (ace) to 13 (king) and suit 'h', 'd', 'c'
 // or 's' (hearts are the numbers divisible by 4).
@@ -69,19 +53,30 @@ inline std::string plain(std::string_view coded) {
 
 class TablesFixture : public testing_support::VisitFixture {
  protected:
+  void SetUp() override {
+    VisitFixture::SetUp();
+    chance.rest = nullptr;  // every draw scripted
+  }
+
   // The door's exit status, or -1 when the body returned. A body that asked
-  // for more draws than scripted fails the test.
+  // for more draws than scripted fails the test, and so does a planned
+  // event that came at a check of another chance.
   int run(const std::function<void()>& body) {
-    return h.run(door(), [&] {
+    const int status = h.run(door(), [&] {
       try {
         body();
       } catch (const OutOfDraws&) {
         ADD_FAILURE() << "asked for more draws than the test scripted";
       }
     });
+    for (const auto& [n, percent] : planned_chance_) {
+      if (n < chance.checks.size()) {
+        EXPECT_EQ(chance.checks[n].chance, percent) << "check " << n;
+      }
+    }
+    planned_chance_.clear();
+    return status;
   }
-
-  vmoth::TableDraws draws() { return {meals.fn(), cards.fn()}; }
 
   // The last frame that showed `text`.
   std::string frame_with(std::string_view text) const {
@@ -91,47 +86,32 @@ class TablesFixture : public testing_support::VisitFixture {
     return {};
   }
 
-  // Keys that come at once, without the moment press() leaves: the read
-  // takes them without waiting, so the clock stands still until the check
-  // after them.
+  // Keys that come at once, without the moment press() leaves.
   void type(std::string_view keys) {
     for (char c : keys) h.console.script.key(std::string(1, c));
   }
 
-  // Puts the random source (and if need be the clock, a few ticks on) where
-  // the next special event check with `chance`, made at the clock's time,
-  // draws an event numbered from `low` to `high`, with one event left in
-  // today's allowance. Re-seeding from the clock keeps only the state's low
-  // byte, so each tick offers 256 starts.
-  void next_check_draws_event(int chance, int low, int high) {
-    visit().daily.event_allowance = static_cast<int16_t>(visit().daily.events_today + 1);
-    for (int tick = 0; tick < 1000; ++tick, h.clock.advance_ms(55)) {
-      for (uint32_t state = 0; state < 256; ++state) {
-        door().random.set_state(state);
-        if (!vmoth::event_happens(vmoth::random_integer(door(), 1, 1000), chance)) continue;
-        const int32_t number = vmoth::random_integer(door(), 1, 200);
-        if (number < low || number > high) continue;
-        door().random.set_state(state);
-        return;
-      }
-    }
-    FAIL() << "no start of the random source draws that event";
+  // The next special event check, which must have the chance `percent`,
+  // draws event `number`.
+  void next_check_draws_event(int percent, int number) {
+    planned_chance_[chance.checks.size()] = percent;
+    chance.next_check_draws(number);
   }
 
-  // How often the source drew between two of its states. Re-seeding keeps
-  // the low byte, and a draw moves it as an LCG of its own (the multiplier
-  // and increment taken mod 256), so the low bytes alone tell.
-  static int draws_between(uint32_t before, uint32_t after) {
-    uint32_t low = before & 0xFF;
-    for (int n = 0; n < 256; ++n) {
-      if (low == (after & 0xFF)) return n;
-      low = (low * 0xFD + 0xC3) & 0xFF;
-    }
-    return -1;
+  // How often the tables drew a meal's sickness (1-100) and a card (1-52).
+  int meal_draws() const { return draws_of({1, 100}); }
+  int card_draws() const { return draws_of({1, 52}); }
+
+  // The meals' and the cards' draws: both out of the visit's one chance.
+  testing_support::ScriptedChance& meals = chance;
+  testing_support::ScriptedChance& cards = chance;
+
+ private:
+  int draws_of(testing_support::Range range) const {
+    return static_cast<int>(std::count(chance.asked.begin(), chance.asked.end(), range));
   }
 
-  Draws meals;
-  Draws cards;
+  std::map<size_t, int> planned_chance_;
 };
 
 }  // namespace tables_testing

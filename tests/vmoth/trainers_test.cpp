@@ -35,7 +35,7 @@ class Trainers : public BackTablesFixture {
   // A lesson at the trainer's table with this guess, then up and away.
   void lesson(const TrainerCase& t, std::string_view guess, int32_t real) {
     visit().daily.trained_today = 0;
-    draws = {{real}, {}};
+    draws.script({real});
     ASSERT_EQ(run(std::string(1, t.key) + "A" + std::string(guess) + "\rS"), -1);
   }
 };
@@ -92,7 +92,7 @@ TEST_F(Trainers, AWrongGuessOrAnInvalidKeyUsesUpTheLesson) {
 
 TEST_F(Trainers, OneLessonADayBetweenAllThree) {
   const int16_t thief = player().thief_skill();
-  draws = {{2}, {}};
+  draws.script({2});
   ASSERT_EQ(run("3A2\rA\rS"), -1);  // the thief trains, then will not again
   EXPECT_EQ(player().thief_skill(), thief + 1);
   EXPECT_EQ(sent_count("You already have been trained once today!"), 1u);
@@ -110,7 +110,7 @@ TEST_F(Trainers, OneLessonADayBetweenAllThree) {
 
 TEST_F(Trainers, TheDisplayFileIsShownUnderTheTableWithoutClearing) {
   h.install.write("VMOTH/DRAG.CLR", "the dragons\r\n");
-  draws = {{1}, {}};
+  draws.script({1});
   ASSERT_EQ(run("2A1\rS"), -1);
   const std::string frame = last_frame_with("Please make your choice [1-3]:");
   EXPECT_THAT(frame, HasSubstr("The Warrior"));
@@ -164,6 +164,7 @@ TEST_F(Trainers, ASkillStopsAt255SoTheRecordCanBeWritten) {
 
 TEST_F(Trainers, AlwaysAnsweringOneIsRightAboutOnceInThree) {
   // The door's own random source, a day at a time.
+  draws_from_the_door();
   int right = 0;
   constexpr int kDays = 600;
   for (int day = 0; day < kDays; ++day) {

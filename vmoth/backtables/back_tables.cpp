@@ -7,7 +7,7 @@
 
 namespace vmoth {
 
-void back_tables(Visit& visit, const TableDraw& draw) {
+void back_tables(Visit& visit) {
   print(visit, visit.line_break + "|13|So, what table are you headed to?");
   print_lines(visit, {"|5|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-",
                       "|1|(|13|1|1|) |2|The Priest", "|1|(|13|2|1|) |2|The Warrior",
@@ -17,18 +17,16 @@ void back_tables(Visit& visit, const TableDraw& draw) {
   read_key(visit);
   print(visit, "");
   if (visit.key == "1") {
-    priest_table(visit, draw);
+    priest_table(visit);
   } else if (visit.key == "2") {
-    trainer_table(visit, Trainer::kWarrior, draw);
+    trainer_table(visit, Trainer::kWarrior);
   } else if (visit.key == "3") {
-    trainer_table(visit, Trainer::kThief, draw);
+    trainer_table(visit, Trainer::kThief);
   } else if (visit.key == "4") {
-    trainer_table(visit, Trainer::kWizard, draw);
+    trainer_table(visit, Trainer::kWizard);
   } else if (visit.key == "5") {
-    madman_table(visit, draw);
+    madman_table(visit);
   }
 }
-
-void back_tables(Visit& visit) { back_tables(visit, door_draw(visit)); }
 
 }  // namespace vmoth

@@ -85,7 +85,7 @@ std::string_view answer_keyword(Visit& visit, std::string_view confession) {
   return {};
 }
 
-void confession(Visit& visit, const TableDraw& draw) {
+void confession(Visit& visit) {
   print(visit, "|13|You consider what you want to tell him and what not to tell him.");
   print(visit, "|2|Enter nothing to exit");
   while (true) {
@@ -95,7 +95,7 @@ void confession(Visit& visit, const TableDraw& draw) {
     // Only a line of nothing or of one blank ends it; two blanks are heard.
     if (heard.empty() || heard == " ") return;
     std::string_view reply = answer_keyword(visit, heard);
-    if (reply.empty()) reply = comfort(draw(1, 3));
+    if (reply.empty()) reply = comfort(visit.chance().draw(1, 3));
     print(visit, reply);
   }
 }

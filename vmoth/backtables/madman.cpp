@@ -60,21 +60,28 @@ const TableScreen& madman_screen() {
   return screen;
 }
 
-void take_dose(Visit& visit, const Dose& dose, const TableDraw& draw) {
+void take_dose(Visit& visit, const Dose& dose) {
   igm::PlayerRecord& p = visit.door.player;
   if (visit.daily.drugs_today == 1) {
-    print(visit, dose.refusal);
-    press_enter_pause(visit, "10");
+    refuse(visit, dose.refusal);
     return;
   }
   // Asking is the dose: whatever the answer, the day's one is gone.
   visit.daily.drugs_today = 1;
   print_lines(visit, {dose.first_line, dose.warning, dose.choices});
   const int32_t chosen = numbered_choice(visit, dose.prompt);
-  const int32_t bad = draw(1, 3);
+  const int32_t bad = visit.chance().draw(1, 3);
   if (chosen < 1 || chosen > 3) {
     invalid_choice(visit);
     return;
+  }
+  // The dose acts before the dots, so that a caller who leaves during them
+  // keeps what it did.
+  const int32_t lost = int32_t{p.hit_points} - 1;
+  if (chosen == bad) {
+    p.hit_points = 1;
+  } else {
+    p.max_hit_points = add_clamped(p.max_hit_points, 10);
   }
   print(visit, dose.swallow, false);
   dot_pause(visit, 5, "10");
@@ -82,24 +89,22 @@ void take_dose(Visit& visit, const Dose& dose, const TableDraw& draw) {
     for (std::string_view line : dose.bad) {
       if (!line.empty()) print(visit, line);
     }
-    print(visit, "|2|(-" + number_to_text(int32_t{p.hit_points} - 1) + " hit points)");
-    p.hit_points = 1;
+    print(visit, "|2|(-" + number_to_text(lost) + " hit points)");
   } else {
     print_lines(visit, {dose.good, "|2|(+10 max hit points)"});
-    p.max_hit_points = add_clamped(p.max_hit_points, 10);
   }
   press_enter_pause(visit, "10");
 }
 
 }  // namespace
 
-void madman_table(Visit& visit, const TableDraw& draw) {
+void madman_table(Visit& visit) {
   const Dose& dose = visit.clean_mode() ? kMedicine : kPills;
   while (true) {
     draw_table(visit, madman_screen(),
                {dose.option, "|10|                    (|13|S|10|) |2|Stand up and leave"});
     if (table_key(visit, 11, "TS") == 'S') return;
-    take_dose(visit, dose, draw);
+    take_dose(visit, dose);
   }
 }
 

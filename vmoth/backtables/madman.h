@@ -8,6 +8,6 @@
 namespace vmoth {
 
 // The madman's table until the player stands up (S).
-void madman_table(Visit& visit, const TableDraw& draw);
+void madman_table(Visit& visit);
 
 }  // namespace vmoth

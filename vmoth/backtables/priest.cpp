@@ -27,7 +27,7 @@ bool married(const igm::PlayerRecord& p) {
 
 }  // namespace
 
-void priest_table(Visit& visit, const TableDraw& draw) {
+void priest_table(Visit& visit) {
   while (true) {
     draw_table(visit, priest_screen(),
                {"|10|                    (|13|G|10|) |2|Get a divorce",
@@ -36,10 +36,10 @@ void priest_table(Visit& visit, const TableDraw& draw) {
                 "|10|                    (|13|S|10|) |2|Stand up and leave"});
     switch (table_key(visit, 13, "GCHS")) {
       case 'G':
-        divorce(visit, draw);
+        divorce(visit);
         break;
       case 'C':
-        confession(visit, draw);
+        confession(visit);
         break;
       case 'H':
         healing(visit);
@@ -50,7 +50,7 @@ void priest_table(Visit& visit, const TableDraw& draw) {
   }
 }
 
-void divorce(Visit& visit, const TableDraw& draw) {
+void divorce(Visit& visit) {
   igm::PlayerRecord& p = visit.door.player;
   if (visit.daily.divorce_today == 1) {
     print(visit, "|13|You don't think it is wise to try agian.");
@@ -58,21 +58,25 @@ void divorce(Visit& visit, const TableDraw& draw) {
     // Asking unmarried is no request: the day's one stays.
     print(visit, "|13|You aren't married!");
   } else {
-    const int32_t answer = draw(1, 3);
+    const bool granted = visit.chance().draw(1, 3) != 2;
+    // Decided and done before the dots, with the day's request: a caller
+    // who leaves while he considers it finds both as they will be shown.
     visit.daily.divorce_today = 1;
+    if (granted) {
+      p.spouse_link = -1;
+      p.second_spouse_link = -1;
+      p.spouse_name = std::string(p.spouse_name.size(), ' ');
+    }
     print(visit, "|10|You beg the priest to let you have a divorce.");
     print(visit, "|10|He considers it and.", false);
     dot_pause(visit, 5, "10");
-    if (answer == 2) {
+    if (!granted) {
       print(visit, "|13|decides agianst it!");
       print(visit, visit.female() ? "|2|You decide you are lucky to have such a great husband."
                                   : "|2|You decide you are lucky to have such a great wife.");
     } else {
       print(visit, "|13|grants you a divorce!");
       print(visit, "|2|You feel as if a great weight has been lifted from your shoulders.");
-      p.spouse_link = -1;
-      p.second_spouse_link = -1;
-      p.spouse_name = std::string(p.spouse_name.size(), ' ');
     }
   }
   press_enter_pause(visit, "10");

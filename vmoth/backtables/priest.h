@@ -11,11 +11,11 @@
 namespace vmoth {
 
 // The priest's table until the player stands up (S).
-void priest_table(Visit& visit, const TableDraw& draw);
+void priest_table(Visit& visit);
 
 // The priest's three services; each returns to his table.
-void divorce(Visit& visit, const TableDraw& draw);
-void confession(Visit& visit, const TableDraw& draw);
+void divorce(Visit& visit);
+void confession(Visit& visit);
 void healing(Visit& visit);
 
 // The reply to one confession (upper-cased, at most 60 characters) when it

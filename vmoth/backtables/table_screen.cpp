@@ -9,18 +9,6 @@ namespace vmoth {
 
 using namespace igm::literals;
 
-namespace {
-
-std::string glyphs(std::string_view glyph, int count) {
-  return std::string(static_cast<size_t>(count), glyph.front());
-}
-
-}  // namespace
-
-TableDraw door_draw(Visit& visit) {
-  return [&visit](int32_t low, int32_t high) { return random_integer(visit.door, low, high); };
-}
-
 std::string question_line(std::string_view opening, std::string_view question, int blanks) {
   return std::string(opening) + '"' + std::string(question) + '"' +
          std::string(static_cast<size_t>(blanks), ' ') + std::string("|5|█"_cp);
@@ -28,15 +16,8 @@ std::string question_line(std::string_view opening, std::string_view question, i
 
 void draw_table_head(Visit& visit, const TableScreen& screen) {
   igm::clear_screen(visit.door);
-  print(visit, "|5|" + glyphs("▄"_cp, 78));
-  print(visit,
-        std::string("|5|█|13|"_cp) + std::string(static_cast<size_t>(screen.blanks_before), ' ') +
-            std::string(screen.title) + std::string(static_cast<size_t>(screen.blanks_after), ' ') +
-            std::string("|5|█"_cp));
-  print(visit, std::string("|5|█"_cp) + glyphs("▀"_cp, 76) + std::string("█"_cp));
-  print(visit, screen.first_line);
-  print(visit, screen.second_line);
-  print(visit, "|5|" + glyphs("▀"_cp, 78));
+  print_box(visit, screen.blanks_before, screen.title, screen.blanks_after,
+            {screen.first_line, screen.second_line});
 }
 
 void draw_table(Visit& visit, const TableScreen& screen,
@@ -67,8 +48,7 @@ int32_t numbered_choice(Visit& visit, std::string_view prompt) {
 }
 
 void invalid_choice(Visit& visit) {
-  print(visit, "|10|What was that??  Enter a valid number next time!");
-  press_enter_pause(visit, "10");
+  refuse(visit, "|10|What was that??  Enter a valid number next time!");
 }
 
 }  // namespace vmoth

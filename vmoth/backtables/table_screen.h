@@ -1,9 +1,8 @@
 // What the five back tables share: the framed screen with the table's two
-// text lines, the key loop under it, and where their draws come from.
+// text lines, and the key loop under it.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -11,13 +10,6 @@
 #include "vmoth/visit.h"
 
 namespace vmoth {
-
-// Where the back tables' uniform draws "from low to high" (inclusive) come
-// from: random_integer on the door's source unless a test fixes them.
-using TableDraw = std::function<int32_t(int32_t low, int32_t high)>;
-
-// The draws of the door's own random source.
-TableDraw door_draw(Visit& visit);
 
 // The head of a table's screen: the title with the blanks around it inside
 // the frame, and the two text lines as printed (colour codes and the right

@@ -69,10 +69,9 @@ const Lesson& lesson_of(Trainer trainer) {
   return kWizard;
 }
 
-void lesson(Visit& visit, const Lesson& lesson, const TableDraw& draw) {
+void lesson(Visit& visit, const Lesson& lesson) {
   if (visit.daily.trained_today == 1) {
-    print(visit, "|13|You already have been trained once today!");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|13|You already have been trained once today!");
     return;
   }
   // Asking is the lesson: whatever the answer, the day's one is gone.
@@ -80,7 +79,7 @@ void lesson(Visit& visit, const Lesson& lesson, const TableDraw& draw) {
   print_lines(visit, {"|13|So you want to be trained eh?", lesson.hint, lesson.instruction});
   igm::show_display_file(visit.door, lesson.display_file);
   const int32_t guess = numbered_choice(visit, "|10|Please make your choice [1-3]: ");
-  const int32_t real = draw(1, 3);
+  const int32_t real = visit.chance().draw(1, 3);
   if (guess < 1 || guess > 3) {
     invalid_choice(visit);
     return;
@@ -99,14 +98,14 @@ void lesson(Visit& visit, const Lesson& lesson, const TableDraw& draw) {
 
 }  // namespace
 
-void trainer_table(Visit& visit, Trainer trainer, const TableDraw& draw) {
+void trainer_table(Visit& visit, Trainer trainer) {
   const Lesson& taught = lesson_of(trainer);
   while (true) {
     draw_table(visit, taught.screen,
                {"|10|                    (|13|A|10|) |2|Ask to be trained",
                 "|10|                    (|13|S|10|) |2|Stand up and leave"});
     if (table_key(visit, 11, "AS") == 'S') return;
-    lesson(visit, taught, draw);
+    lesson(visit, taught);
   }
 }
 

@@ -10,6 +10,6 @@ namespace vmoth {
 enum class Trainer { kWarrior, kThief, kWizard };
 
 // The trainer's table until the player stands up (S).
-void trainer_table(Visit& visit, Trainer trainer, const TableDraw& draw);
+void trainer_table(Visit& visit, Trainer trainer);
 
 }  // namespace vmoth

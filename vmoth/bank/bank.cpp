@@ -57,12 +57,6 @@ void draw_bank_screen(Visit& visit) {
   print(visit, "|10|What are you interested in? |14|", false);
 }
 
-// Every refusal: its message and the pause; nothing moves.
-void refuse(Visit& visit, std::string_view message) {
-  print(visit, message);
-  press_enter_pause(visit, "10");
-}
-
 // The amount as typed, read as a long: below 1 for no amount (0, a sign, a
 // blank, a letter). Digits past the long's range are no amount either,
 // rather than the small number they would wrap to.
@@ -185,10 +179,8 @@ void undo_bank_moves(Visit& visit, const std::array<int16_t, 6>& saved) {
 void bank(Visit& visit) {
   draw_bank_screen(visit);
   while (true) {
-    igm::position_cursor(visit.door, 17, 28);
-    const std::string key = igm::upper(read_key(visit));
-    print(visit, "");
-    special_event_check(visit, "You are about to decide what you are goning to do when...", 10);
+    const std::string key =
+        menu_key(visit, 17, 28, "You are about to decide what you are goning to do when...", 10);
     if (key == "R") return;
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '6') {
       choose_item(visit, key[0] - '1');

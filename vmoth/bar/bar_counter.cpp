@@ -4,6 +4,7 @@
 #include "igm/output.h"
 #include "igm/text.h"
 #include "vmoth/bar/bar_parts.h"
+#include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 #include "vmoth/tables/dates.h"
 
@@ -27,22 +28,19 @@ void draw_bar_counter(Visit& visit) {
   print(visit, "|10|So, whats on your mind?|14| ", false);
 }
 
-void bar_counter(Visit& visit, const EventCheck& check) {
+void bar_counter(Visit& visit) {
   draw_bar_counter(visit);
   while (true) {
     // The empty line above the prompt, not the prompt's own row.
-    igm::position_cursor(visit.door, 13, 25);
-    const std::string key = igm::upper(read_key(visit));
-    print(visit, "");
-    check(visit, "The bartendor stares at you when...", 20);
+    const std::string key = menu_key(visit, 13, 25, "The bartendor stares at you when...", 20);
     if (key == "O") {
-      bar::order_drink(visit, check);
+      bar::order_drink(visit);
     } else if (key == "A") {
-      bar::buy_information(visit, check);
+      bar::buy_information(visit);
     } else if (key == "B") {
       bar::bribe_bartender(visit);
     } else if (key == "G") {
-      get_a_date(visit, check);
+      get_a_date(visit);
     } else if (key == "S") {
       return;
     } else if (visit.event_flag != 1) {
@@ -51,7 +49,5 @@ void bar_counter(Visit& visit, const EventCheck& check) {
     draw_bar_counter(visit);
   }
 }
-
-void bar_counter(Visit& visit) { bar_counter(visit, special_event_check); }
 
 }  // namespace vmoth

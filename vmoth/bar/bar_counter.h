@@ -1,7 +1,6 @@
 // The bar counter: drinks, information, bribes and the way to a date.
 #pragma once
 
-#include "vmoth/events/events.h"
 #include "vmoth/visit.h"
 
 namespace vmoth {
@@ -10,9 +9,6 @@ namespace vmoth {
 // (S); the deadly drink ends the visit instead. Every action, a date
 // included, comes back here and the counter is drawn again.
 void bar_counter(Visit& visit);
-
-// The same with the special event checks going through `check`.
-void bar_counter(Visit& visit, const EventCheck& check);
 
 // Clears the screen and draws the bar counter with its prompt.
 void draw_bar_counter(Visit& visit);

@@ -11,11 +11,6 @@ constexpr size_t kLongestAmount = 8;  // characters; 99,999,999 still fits a lon
 constexpr int32_t kCharmBribe = 10000;
 constexpr int32_t kWarriorBribe = 100000;
 
-void refuse(Visit& visit, std::string_view why) {
-  print(visit, why);
-  press_enter_pause(visit, "10");
-}
-
 }  // namespace
 
 void bribe_bartender(Visit& visit) {
@@ -33,19 +28,21 @@ void bribe_bartender(Visit& visit) {
   if (amount < 0) return refuse(visit, "|12|Invalid Amount");
   if (amount > p.gold) return refuse(visit, "|12|You don't have that kind of money!");
 
+  // The outcome goes with the payment, before the dots: a caller who
+  // leaves while the bartender considers it keeps what was paid for.
   p.gold = add_clamped(p.gold, -int64_t{amount});
+  std::string_view outcome = "|13|He slips the money in his pocket...";
+  if (amount >= kWarriorBribe) {
+    outcome = "|13|He comments on what a warrior you are...|2|(+1 forest fight)";
+    p.forest_fights = add_clamped(p.forest_fights, 1);
+  } else if (amount >= kCharmBribe) {
+    outcome = "|13|He seems surprised and he seems to look apon you better....|2|(+10 charm)";
+    p.charm = add_clamped(p.charm, 10);
+  }
   print(visit, "|2|You slip him " + number_to_text(amount) + " gp.", false);
   dot_pause(visit, 5, "2");  // four dots, a second each
   print(visit, " ");
-  if (amount >= kWarriorBribe) {
-    print(visit, "|13|He comments on what a warrior you are...|2|(+1 forest fight)");
-    p.forest_fights = add_clamped(p.forest_fights, 1);
-  } else if (amount >= kCharmBribe) {
-    print(visit, "|13|He seems surprised and he seems to look apon you better....|2|(+10 charm)");
-    p.charm = add_clamped(p.charm, 10);
-  } else {
-    print(visit, "|13|He slips the money in his pocket...");
-  }
+  print(visit, outcome);
   press_enter_pause(visit, "10");
 }
 

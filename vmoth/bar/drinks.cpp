@@ -31,23 +31,21 @@ constexpr int kDeadlyDrink = 7;
   igm::news_entry(visit.door,
                   "`%" + trimmed_name(visit) + "`5 died of urine drinking at the Velvet Moth!");
   visit.daily.drinks_today = add_clamped(visit.daily.drinks_today, 1);
-  p.status = 5;  // dead, as LORD reads it; the hit points stay as they are
+  mark_dead(p);  // the hit points stay as they are
   press_enter_pause(visit, "10");
   return_to_town(visit);
 }
 
 }  // namespace
 
-void order_drink(Visit& visit, const EventCheck& check) {
+void order_drink(Visit& visit) {
   if (visit.daily.drinks_today == 5) {
-    print(visit, "|10|I think you have had too much already!");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|10|I think you have had too much already!");
     return;
   }
   const int drink =
-      choose_from_list(visit, check,
-                       {"|13|So, what'll it be today? ", kDrinkLines, "|10|Whats your poison? |14|",
-                        "You are about to order when..."});
+      choose_from_list(visit, {"|13|So, what'll it be today? ", kDrinkLines,
+                               "|10|Whats your poison? |14|", "You are about to order when..."});
   if (drink == 0) return;
   const int32_t price = kPrices[drink - 1];
   if (cash_check(visit, price) == 1) return;

@@ -76,26 +76,23 @@ void tell(Visit& visit, int topic) {
 
 }  // namespace
 
-void buy_information(Visit& visit, const EventCheck& check) {
+void buy_information(Visit& visit) {
   if (visit.daily.info_today == 1) {
     print(visit, " ");
-    print(visit, "|15|Hmmmm, haven't I seen you before?? ");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|15|Hmmmm, haven't I seen you before?? ");
     return;
   }
   const auto lines = topic_lines(visit);
   const int topic = choose_from_list(
-      visit, check,
-      {"|13|So, what do you want to you want information on? ", lines,
-       "|10|Whats on your mind? |14|", "You are about to get some information when..."});
+      visit, {"|13|So, what do you want to you want information on? ", lines,
+              "|10|Whats on your mind? |14|", "You are about to get some information when..."});
   if (topic == 0) return;
   const int32_t price = kPrices[topic - 1];
   // The cash comes first: a poor player with a horse hears about the cash.
   if (cash_check(visit, price) == 1) return;
   igm::PlayerRecord& p = visit.door.player;
   if (topic == kHorses && p.horse == 1) {
-    print(visit, "|12|You don't need a horse!");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|12|You don't need a horse!");
     return;
   }
   p.gold = add_clamped(p.gold, -int64_t{price});

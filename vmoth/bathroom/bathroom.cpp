@@ -69,22 +69,20 @@ void bathroom(Visit& visit) {
 void use_bathroom(Visit& visit) {
   DailyRecord& daily = visit.daily;
   if (daily.bathroom_today == 1) {
-    print(visit, "|13|You really don't have the urge right now.....");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|13|You really don't have the urge right now.....");
     return;
   }
+  // The day's use is taken before anything can wait: an event's pauses or
+  // the pause after the hit points. Leaving at either finds it used.
+  daily.bathroom_today = 1;
   special_event_check(visit, "You are about to sit down when...", 30);
-  if (visit.event_flag == 1) {
-    daily.bathroom_today = 1;  // the event took the visit, and the hit points with it
-    return;
-  }
+  if (visit.event_flag == 1) return;  // the event took the visit, and the hit points with it
   print_lines(visit,
               {"|13|You sit down and you let loose what you have been holding in for days....",
                "|13|You feel very relieved......", "|2|(5 hitpoints have been restored.)"});
   igm::PlayerRecord& p = visit.door.player;
   p.hit_points = add_clamped(p.hit_points, 5);  // past the maximum too
   press_enter_pause(visit, "10");
-  daily.bathroom_today = 1;
 }
 
 void show_wall(Visit& visit) {
@@ -103,9 +101,9 @@ void add_wall_line(Visit& visit) {
   igm::set_colour(door, 14, 0, 0);
   const std::string text = igm::line_input(door, " ");
   print(visit, " ");
-  if (text.empty() || text == " ") return;
-  add_to_wall(door, "  `%" + igm::trim_right(door.player.name) + ":",
-              "  `2" + text.substr(0, kMostText));
+  const std::string kept = wall_text(text.substr(0, kMostText));
+  if (kept.empty() || kept == " ") return;  // a text of codes alone is no text
+  add_to_wall(door, "  `%" + trimmed_name(visit) + ":", "  `2" + kept);
 }
 
 }  // namespace vmoth

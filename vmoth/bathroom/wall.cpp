@@ -14,6 +14,23 @@ std::string wall_temp_name(const igm::Door& door) {
 
 }  // namespace
 
+std::string wall_text(std::string_view typed) {
+  std::string kept;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '|' || byte < 0x20 || byte == 0x7F) continue;
+    if (c == '`') {
+      if (typed.find_first_not_of(' ', i + 1) == std::string_view::npos) continue;
+      kept += typed.substr(i, 2);  // the code's two characters, whatever the second is
+      ++i;
+      continue;
+    }
+    kept += c;
+  }
+  return kept;
+}
+
 std::vector<std::string> read_wall(igm::Door& door) {
   std::vector<std::string> lines;
   igm::with_retry(door, [&] {

@@ -7,6 +7,7 @@
 #include "igm/input.h"
 #include "igm/output.h"
 #include "igm/text.h"
+#include "vmoth/blackjack/cards.h"
 #include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
@@ -50,8 +51,7 @@ std::optional<int32_t> read_stake(Visit& visit) {
       igm::set_colour(door, 14, 0, 0);
       const std::string text = igm::line_input(door, " ");
       if (text.size() > kLongestStake) {
-        print(visit, "|12|Sorry, we don't allow so large bets.  Try something smaller.");
-        press_enter_pause(visit, "10");
+        refuse(visit, "|12|Sorry, we don't allow so large bets.  Try something smaller.");
         break;
       }
       print(visit, " ");
@@ -60,13 +60,11 @@ std::optional<int32_t> read_stake(Visit& visit) {
       const int32_t stake = decimal_to_long(text);
       if (stake == 0) return std::nullopt;
       if (stake < 0) {
-        print(visit, "|12|Invalid Amount");
-        press_enter_pause(visit, "10");
+        refuse(visit, "|12|Invalid Amount");
         return std::nullopt;
       }
       if (stake > door.player.gold) {
-        print(visit, "|12|You don't have that much");
-        press_enter_pause(visit, "10");
+        refuse(visit, "|12|You don't have that much");
         continue;
       }
       return stake;
@@ -187,9 +185,9 @@ Result dealer_turn(Visit& visit, Deal& deal, Hand& hand) {
 }
 
 // Deals, plays and shows one hand; its result.
-Result play_hand(Visit& visit, const blackjack::CardDraw& draw) {
+Result play_hand(Visit& visit) {
   igm::clear_screen(visit.door);
-  Deal deal(draw);
+  Deal deal(visit.chance());
   Hand hand;
   hand.dealer.take(deal.draw_card());
   hand.dealer.take(deal.draw_card());
@@ -216,22 +214,18 @@ Result play_hand(Visit& visit, const blackjack::CardDraw& draw) {
 
 }  // namespace
 
-void play_black_jack(Visit& visit, const blackjack::CardDraw& draw) {
+void play_black_jack(Visit& visit) {
   igm::PlayerRecord& player = visit.door.player;
   while (true) {
     table_screen(visit);
     const std::optional<int32_t> stake = read_stake(visit);
     if (!stake) return;
-    const Result result = play_hand(visit, draw);
+    const Result result = play_hand(visit);
     // Settled before the pause, so that a caller who hangs up on seeing the
     // outcome keeps it, loss included.
     player.gold = add_clamped(player.gold, int64_t{result} * *stake);
     press_enter_pause(visit, "10");
   }
-}
-
-void play_black_jack(Visit& visit) {
-  play_black_jack(visit, [&visit] { return random_integer(visit.door, 1, 52); });
 }
 
 }  // namespace vmoth

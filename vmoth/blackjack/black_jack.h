@@ -2,7 +2,6 @@
 // draws to 15, with a five-card rule on both sides; every win pays even money.
 #pragma once
 
-#include "vmoth/blackjack/cards.h"
 #include "vmoth/visit.h"
 
 namespace vmoth {
@@ -11,8 +10,5 @@ namespace vmoth {
 // invalid amount; the caller then redraws its own screen. Only the gold in
 // hand changes.
 void play_black_jack(Visit& visit);
-
-// The same with the hands' card numbers drawn by `draw`.
-void play_black_jack(Visit& visit, const blackjack::CardDraw& draw);
 
 }  // namespace vmoth

@@ -63,8 +63,8 @@ std::string card_label(int16_t denomination) {
 }
 
 Card Deal::draw_card() {
-  int32_t number = draw_();
-  while (dealt_[static_cast<size_t>(number)]) number = draw_();
+  int32_t number = chance_.draw(1, 52);
+  while (dealt_[static_cast<size_t>(number)]) number = chance_.draw(1, 52);
   dealt_[static_cast<size_t>(number)] = true;
   return card_of(number);
 }

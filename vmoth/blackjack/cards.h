@@ -4,17 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
 
 #include "igm/door.h"
+#include "vmoth/chance.h"
 
 namespace vmoth::blackjack {
-
-// Where a hand's card numbers come from before the dealt marks are looked
-// at: a uniform 1..52 from the door's source, unless a test fixes the order.
-using CardDraw = std::function<int32_t()>;
 
 struct Card {
   int16_t denomination = 0;  // 1 ace .. 11 jack, 12 queen, 13 king
@@ -32,12 +27,12 @@ std::string card_label(int16_t denomination);
 // One hand's dealt marks: every card comes at most once per hand.
 class Deal {
  public:
-  explicit Deal(CardDraw draw) : draw_(std::move(draw)) {}
-  // Draws again while the number drawn is already out.
+  explicit Deal(Chance& chance) : chance_(chance) {}
+  // Draws a number 1..52, again while the number drawn is already out.
   Card draw_card();
 
  private:
-  CardDraw draw_;
+  Chance& chance_;
   std::array<bool, 53> dealt_{};
 };
 

@@ -35,13 +35,13 @@ std::string file_line(Visit& visit, std::string_view file, int32_t k) {
 
 std::string opponent_name(Visit& visit, int32_t k) { return file_line(visit, kOpponentFile, k); }
 
-std::string pick_item(Visit& visit, const BrawlDraw& draw) {
-  const int32_t r = draw(1, 1000);
+std::string pick_item(Visit& visit) {
+  const int32_t r = visit.chance().draw(1, 1000);
   if (r > 850) return "NO";
   if (r > 800) return "blade of grass";
   if (r > 750) return "penny";
   if (r > 700) return "porno";
-  return file_line(visit, kItemFile, draw(1, 20));
+  return file_line(visit, kItemFile, visit.chance().draw(1, 20));
 }
 
 int32_t opponent_health_high(int16_t max_hit_points) {
@@ -74,7 +74,12 @@ void die(Visit& visit, const std::string& opponent) {
   print(visit, "|5|You are dead!");
   igm::news_entry(door, "`5" + news_name(visit) + "`5 was killed in a brawl at the Velvet Moth!");
   door.player.hit_points = 1;
-  door.player.status = 5;
+  mark_dead(door.player);
+  // A brawl that ends in death is not one of the day's: the menu's brawl
+  // counted itself as it began.
+  if (visit.event_brawl_flag != 1) {
+    visit.daily.brawls_today = add_clamped(visit.daily.brawls_today, -1);
+  }
   press_enter_pause(visit, "10");
   print(visit, "");
   press_enter_pause(visit, "10");

@@ -22,7 +22,7 @@ std::string opponent_name(Visit& visit, int32_t k);
 
 // What the player finds on the floor: "NO", "blade of grass", "penny",
 // "porno", or a line of vmothw.dat.
-std::string pick_item(Visit& visit, const BrawlDraw& draw);
+std::string pick_item(Visit& visit);
 
 // The upper ends of the draws. The ranges are meant for maximum hit points
 // of at least 5; below that they are kept from running empty, so that every

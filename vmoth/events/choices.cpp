@@ -98,25 +98,27 @@ void tripped(Visit& visit) {
     print(visit, "|10|You head back inside.");
     return;
   }
-  print(visit, "|2|You look around you and find.", false);
-  dot_pause(visit, 4, "10");
-  const int32_t find = random_integer(visit.door, 1, 50);
+  // Found and kept before the dots: a caller who leaves during them has it.
+  const int32_t find = visit.chance().draw(1, 50);
+  std::string_view found = "|13|50 more defense!";
   if (find >= 41) {
-    print(visit, "|13|a pouch with 5 gems in it!");
+    found = "|13|a pouch with 5 gems in it!";
     p.gems = add_clamped(p.gems, 5);
   } else if (find >= 31) {
-    print(visit, "|13|a child!");
+    found = "|13|a child!";
     p.children = add_clamped(p.children, 1);
   } else if (find >= 21) {
-    print(visit, "|13|1000 gold.");
+    found = "|13|1000 gold.";
     p.gold = add_clamped(p.gold, 1000);
   } else if (find >= 11) {
-    print(visit, "|13|100 more strength!");
+    found = "|13|100 more strength!";
     p.attack = add_clamped(p.attack, 100);
   } else {
-    print(visit, "|13|50 more defense!");
     p.defense = add_clamped(p.defense, 50);
   }
+  print(visit, "|2|You look around you and find.", false);
+  dot_pause(visit, 4, "10");
+  print(visit, found);
 }
 
 void new_love(Visit& visit) {

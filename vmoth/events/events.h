@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "vmoth/visit.h"
@@ -11,12 +10,17 @@ namespace vmoth {
 
 // With `chance` percent, while today's allowance lasts, shows the lead-in
 // and one of twenty events; sets visit.event_flag to 1 when an event took
-// place, else 0. Event 1-10 runs a brawl, which can end the visit.
+// place, else 0. Event 1-10 runs a brawl, which can end the visit. The
+// visit's chance decides: every attraction calls this.
 void special_event_check(Visit& visit, std::string_view lead_in, int chance);
 
-// The check as an attraction calls it: special_event_check in play, a
-// test's own decision where an attraction takes one.
-using EventCheck = std::function<void(Visit& visit, std::string_view lead_in, int chance)>;
+// The check itself, on two draws of the visit's chance: whether (1-1000,
+// see event_happens) and which (1-200).
+void drawn_event_check(Visit& visit, std::string_view lead_in, int chance);
+
+// What the check does once it has drawn event `number`: counts it against
+// the day, sets the event flag and runs it.
+void special_event(Visit& visit, int number, std::string_view lead_in);
 
 // The check's decision on its first draw (1-1000): the draw divided by 10,
 // a half going to the even neighbour, must not exceed `chance`.

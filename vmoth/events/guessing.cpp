@@ -35,7 +35,7 @@ void number_guessing_man(Visit& visit) {
     print(visit, "|13|You tell the man you don't have the money and you walk off.");
     return;
   }
-  guessing_game(visit, random_integer(visit.door, 1, 50));
+  guessing_game(visit, visit.chance().draw(1, 50));
 }
 
 void guessing_game(Visit& visit, int32_t secret) {

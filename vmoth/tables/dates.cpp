@@ -5,6 +5,7 @@
 #include "igm/cp437.h"
 #include "igm/news.h"
 #include "igm/output.h"
+#include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
 namespace vmoth {
@@ -57,36 +58,27 @@ void draw_date_menu(Visit& visit) {
         "|2|(Enter nothing to abort.) |14|You have " + number_to_text(door.player.gold) + " gp");
 }
 
-// Both outcomes refuse the same way, without taking anything.
-bool can_pay(Visit& visit, int32_t price) {
-  if (price <= visit.door.player.gold) return true;
-  print(visit, "|13|You don't seem to have the cash!");
-  press_enter_pause(visit, "10");
-  return false;
-}
-
 int64_t charm_change(int32_t amount, Direction direction) {
   return direction == Direction::kUp ? int64_t{amount} : -int64_t{amount};
 }
 
 }  // namespace
 
-void get_a_date(Visit& visit, const EventCheck& check) {
+void get_a_date(Visit& visit) {
   if (visit.daily.date_today == 1) {
     print(visit, " ");
-    print(visit, "|13|I think you've had enough for today.");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|13|I think you've had enough for today.");
     return;
   }
-  date_menu(visit, check);
+  date_menu(visit);
 }
 
-void date_menu(Visit& visit, const EventCheck& check) {
+void date_menu(Visit& visit) {
   draw_date_menu(visit);
   print(visit, "|10|Which one do you want? |14|", false);
   const std::string key = read_key(visit);
   print(visit, "");
-  check(visit, "You are about to get yourself a date when...", 15);
+  special_event_check(visit, "You are about to get yourself a date when...", 15);
   if (visit.event_flag == 1) return;  // the day's date is still there
   if (key.size() != 1 || key[0] < '1' || key[0] > '7') return;
   const Date& date = kDates[key[0] - '1'];
@@ -100,7 +92,8 @@ void date_menu(Visit& visit, const EventCheck& check) {
 }
 
 void date_dinner(Visit& visit, int32_t price, int32_t amount, Direction direction) {
-  if (!can_pay(visit, price)) return;
+  // Both outcomes refuse the same way, without taking anything.
+  if (cash_check(visit, price, "13") == 1) return;
   igm::PlayerRecord& p = visit.door.player;
   p.gold = add_clamped(p.gold, -int64_t{price});
   print(visit, "|10|You and your date go to a romantic dinner by candle light.");
@@ -119,7 +112,8 @@ void date_dinner(Visit& visit, int32_t price, int32_t amount, Direction directio
 }
 
 void date_night(Visit& visit, int32_t price, int32_t amount, Direction direction) {
-  if (!can_pay(visit, price)) return;
+  // Both outcomes refuse the same way, without taking anything.
+  if (cash_check(visit, price, "13") == 1) return;
   igm::PlayerRecord& p = visit.door.player;
   p.gold = add_clamped(p.gold, -int64_t{price});
   print_lines(visit, {"|10|Your new date grabs you close.  You walk to a back room and",

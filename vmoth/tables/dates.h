@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "vmoth/events/events.h"
 #include "vmoth/visit.h"
 
 namespace vmoth {
@@ -14,12 +13,12 @@ enum class Direction { kDown, kUp };
 
 // The bar counter's G: refused once the day's date is used, else the date
 // menu. Returns to the bar counter either way.
-void get_a_date(Visit& visit, const EventCheck& check);
+void get_a_date(Visit& visit);
 
 // The list of the day's dates and one choice. Any listed choice uses up
 // the day's date, one the player cannot pay for too; an event or another
 // key leaves it unused.
-void date_menu(Visit& visit, const EventCheck& check);
+void date_menu(Visit& visit);
 
 // The outcomes of a date the player chose: with clean mode on, and off.
 // Each refuses a price above the gold in hand.

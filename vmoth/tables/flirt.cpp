@@ -1,10 +1,10 @@
 #include "vmoth/tables/flirt.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "igm/news.h"
-#include "igm/text.h"
-#include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
 namespace vmoth {
@@ -66,7 +66,7 @@ void flirt(Visit& visit, std::string_view choice, std::string_view pronoun) {
   print(visit, pronoun == "her" ? "|13|She then." : "|13|He then.", false);
   dot_pause(visit, 5, "13");
 
-  const std::string name = igm::trim_right(p.name);
+  const std::string name = trimmed_name(visit);
   const std::string_view server = visit.female() ? "waiter" : "waitress";
   if (p.charm < threshold) {
     print(visit, "|10|slaps you!");
@@ -88,21 +88,17 @@ void flirt(Visit& visit, std::string_view choice, std::string_view pronoun) {
 }
 
 void flirt_menu(Visit& visit) {
-  print(visit, "|13|So, what do you want to try? ");
-  print(visit, "|5|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+  if (visit.daily.flirt_today == 1) return refuse(visit, "|10|You better not try agian.");
+  std::vector<std::string> texts;
   for (int k = 1; k <= choices(visit); ++k) {
-    print(visit, flirt_action(k, visit.clean_mode(), visit.object_pronoun).menu_line);
+    texts.push_back(flirt_action(k, visit.clean_mode(), visit.object_pronoun).menu_line);
   }
-  print(visit, "|2|(Enter nothing to abort.) ");
-  print(visit, "|10|What do you want to try? |14|", false);
-  const std::string key = read_key(visit);
-  print(visit, "");
-  special_event_check(visit, "You are about to flirt when...", 15);
-  if (visit.event_flag == 1) return;
-
-  const int32_t choice = decimal_to_long(key);
-  if (choice < 1 || choice > choices(visit)) return;
-  flirt(visit, key, visit.object_pronoun);
+  const std::vector<std::string_view> lines(texts.begin(), texts.end());
+  const int choice = choose_from_list(
+      visit, {"|13|So, what do you want to try? ", lines, "|10|What do you want to try? |14|",
+              "You are about to flirt when...", false, false});
+  if (choice == 0) return;
+  flirt(visit, number_to_text(int32_t{choice}), visit.object_pronoun);
   // Marked before the pause, once the outcome is on the screen.
   visit.daily.flirt_today = 1;
   press_enter_pause(visit, "10");

@@ -8,8 +8,9 @@
 
 namespace vmoth {
 
-// The flirt menu and, unless an event interrupts or the key offers nothing,
-// one flirt; the day's flirt is used up once an outcome was shown.
+// Refused once the day's flirt is used up; else the flirt menu and, unless
+// an event interrupts or the key offers nothing, one flirt; the day's flirt
+// is used up once an outcome was shown.
 void flirt_menu(Visit& visit);
 
 // One flirt of choice 1..6 ("1".."6"), with the waitress's or waiter's

@@ -1,11 +1,10 @@
 #include "vmoth/tables/food.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "igm/news.h"
-#include "igm/text.h"
-#include "vmoth/events/events.h"
 #include "vmoth/helpers.h"
 
 namespace vmoth {
@@ -53,7 +52,7 @@ int food_poisoning_check(Visit& visit, int32_t draw, int chance, int32_t price) 
   igm::PlayerRecord& p = visit.door.player;
   p.gold = add_clamped(p.gold, -int64_t{price});
   print(visit, "|12|Oh NO!|13| The food they gave you wasn't cooked well, you get sick!");
-  igm::news_entry(visit.door, "`%" + igm::trim_right(p.name) +
+  igm::news_entry(visit.door, "`%" + trimmed_name(visit) +
                                   "`5 got sick from poorly prepared food at the Velvet Moth!");
   const int32_t loss = int32_t{p.hit_points} - 1;
   print(visit, "|2| (-" + number_to_text(loss) + " hit points)");
@@ -63,21 +62,21 @@ int food_poisoning_check(Visit& visit, int32_t draw, int chance, int32_t price) 
   return 1;
 }
 
-void order_food(Visit& visit, const std::function<int32_t()>& meal_draw) {
-  print(visit, "|13|So, what'll it be today? ");
-  print(visit, "|5|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
-  for (const Dish& dish : kDishes) print(visit, dish.menu_line);
-  print(visit, "|2|(Enter nothing to abort.) |14|You have " +
-                   number_to_text(visit.door.player.gold) + " gp");
-  print(visit, "|10|What are you hungry for? |14|", false);
-  const std::string key = read_key(visit);
-  print(visit, "");
-  special_event_check(visit, "You are about to order when...", 15);
+void order_food(Visit& visit) {
+  if (visit.daily.food_today == 1) return refuse(visit, "|10|You really aren't that hungry.");
+  static constexpr std::array<std::string_view, std::size(kDishes)> kLines = [] {
+    std::array<std::string_view, std::size(kDishes)> lines{};
+    for (size_t i = 0; i < lines.size(); ++i) lines[i] = kDishes[i].menu_line;
+    return lines;
+  }();
+  const int chosen = choose_from_list(
+      visit, {"|13|So, what'll it be today? ", kLines, "|10|What are you hungry for? |14|",
+              "You are about to order when...", false});
   if (visit.event_flag == 1) return;
-
-  const int32_t draw = meal_draw();
-  if (key.size() != 1 || key[0] < '1' || key[0] > '6') return;
-  const Dish& dish = kDishes[key[0] - '1'];
+  // Drawn whenever the order was not interrupted, whatever the key.
+  const int32_t draw = visit.chance().draw(1, 100);
+  if (chosen == 0) return;
+  const Dish& dish = kDishes[chosen - 1];
   if (cash_check(visit, dish.price) == 1) return;
   if (food_poisoning_check(visit, draw, dish.sickness_chance, dish.price) == 1) return;
   eat(visit, dish);

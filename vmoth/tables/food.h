@@ -3,15 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "vmoth/visit.h"
 
 namespace vmoth {
 
-// The food menu and one order. `meal_draw` gives the sickness draw, 1..100;
-// it is drawn once the order is not interrupted, whatever key was pressed.
-void order_food(Visit& visit, const std::function<int32_t()>& meal_draw);
+// The day's meal: refused once it was had, else the food menu and one
+// order. The sickness draw, 1..100, is drawn once the
+// order is not interrupted, whatever key was pressed.
+void order_food(Visit& visit);
 
 // A draw of 1 to `chance` makes the player sick: the price is paid, the
 // meal counted, the hit points fall to 1 and the news hears of it; returns

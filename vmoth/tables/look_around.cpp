@@ -1,7 +1,6 @@
 #include "vmoth/tables/look_around.h"
 
 #include "igm/news.h"
-#include "igm/text.h"
 #include "vmoth/helpers.h"
 
 namespace vmoth {
@@ -10,8 +9,7 @@ void look_around(Visit& visit) {
   igm::Door& door = visit.door;
   if (visit.looked_around) {
     print(visit, "");
-    print(visit, "|2|You've seen all there is to see for today.");
-    press_enter_pause(visit, "10");
+    refuse(visit, "|2|You've seen all there is to see for today.");
     return;
   }
   visit.looked_around = true;
@@ -25,8 +23,8 @@ void look_around(Visit& visit) {
   print(visit, "|14|" + number_to_text(amount) + " gold pieces!");
   door.player.gold = add_clamped(door.player.gold, amount);
 
-  igm::news_entry(door, "`%" + igm::trim_right(door.player.name) + "`5 found " +
-                            number_to_text(amount) + " gold pieces at the Velvet Moth!");
+  igm::news_entry(door, "`%" + trimmed_name(visit) + "`5 found " + number_to_text(amount) +
+                            " gold pieces at the Velvet Moth!");
   press_enter_pause(visit, "10");
 }
 

@@ -56,7 +56,7 @@ void draw_tables(Visit& visit) {
 
 }  // namespace
 
-void table_service(Visit& visit, const TableDraws& draws) {
+void table_service(Visit& visit) {
   draw_tables(visit);
   while (true) {
     const std::string key = igm::upper(read_key(visit));
@@ -64,21 +64,11 @@ void table_service(Visit& visit, const TableDraws& draws) {
     special_event_check(visit, "You are about to answer when...", 10);
     // A chosen action goes ahead even when an event interrupted the choice.
     if (key == "H") {
-      play_black_jack(visit, draws.cards);
+      play_black_jack(visit);
     } else if (key == "O") {
-      if (visit.daily.food_today == 1) {
-        print(visit, "|10|You really aren't that hungry.");
-        press_enter_pause(visit, "10");
-      } else {
-        order_food(visit, draws.meal);
-      }
+      order_food(visit);
     } else if (key == "F") {
-      if (visit.daily.flirt_today == 1) {
-        print(visit, "|10|You better not try agian.");
-        press_enter_pause(visit, "10");
-      } else {
-        flirt_menu(visit);
-      }
+      flirt_menu(visit);
     } else if (key == "G") {
       back_tables(visit);
     } else if (key == "S") {
@@ -90,12 +80,6 @@ void table_service(Visit& visit, const TableDraws& draws) {
     }
     draw_tables(visit);
   }
-}
-
-void table_service(Visit& visit) {
-  igm::Door& door = visit.door;
-  table_service(visit, {[&door] { return random_integer(door, 1, 100); },
-                        [&door] { return random_integer(door, 1, 52); }});
 }
 
 }  // namespace vmoth
