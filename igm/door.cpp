@@ -181,7 +181,7 @@ void Door::choose_console(bool early) {
 void Door::start_up() {
   install_hangup_handlers();
   stop_signals_.emplace();
-  start_directory_ = fs().getcwd();
+  start_directory_ = fs().getcwd().value_or("");
 
   colour = ColourState{};
   screen.set_attribute(7);
@@ -246,8 +246,7 @@ void Door::start_up() {
 
   with_retry(*this, [&] {
     const std::string dir = paths().resolve(settings.game_directory);
-    const int r = fs().chdir(dir);
-    if (r < 0) throw RuntimeError(dos_error_from_errno(r), dir);
+    if (const Status changed = fs().chdir(dir); !changed) throw_file_error(changed, dir);
   });
   open_ = true;
   present();
@@ -468,7 +467,7 @@ void Door::exit(Save save, int status) {
   if (settings.configuration_read) {
     std::string lord = settings.lord_dir();
     if (lord.size() > 1 && (lord.back() == '\\' || lord.back() == '/')) lord.pop_back();
-    fs().chdir(paths().resolve(lord));
+    (void)fs().chdir(paths().resolve(lord));
   }
   if (link_open_ && !settings.local_mode) {
     reset_caller_modes();
@@ -508,8 +507,9 @@ void write_error_log(Door& door, const std::string& host_path, std::string_view 
       return;
     } catch (const RuntimeError& e) {
       if (!is_file_error(e.number()) || waits >= kFileWaits) {
-        const std::string where =
-            host_path.starts_with('/') ? host_path : door.fs().getcwd() + "/" + host_path;
+        const std::string where = host_path.starts_with('/')
+                                      ? host_path
+                                      : door.fs().getcwd().value_or("") + "/" + host_path;
         kit(door).system_log(std::string(message) + " (not in " + where + ": File access error #" +
                              decimal(e.number()) + ")");
         return;

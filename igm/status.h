@@ -72,6 +72,8 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return value_; }
   T* operator->() { return &value_; }
   const T* operator->() const { return &value_; }
+  // The value, or `fallback` when there is none.
+  T value_or(T fallback) const& { return is_ok() ? value_ : std::move(fallback); }
 
  private:
   T value_{};

@@ -188,8 +188,9 @@ class Checker {
   }
 
   void node_files(const std::string& lord) {
-    std::vector<std::string> names;
-    if (files().list(lord, names) < 0) return;
+    igm::Result<std::vector<std::string>> listed = files().list(lord);
+    if (!listed) return;
+    std::vector<std::string>& names = *listed;
     std::sort(names.begin(), names.end());
     bool any = false;
     for (const std::string& name : names) {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -34,11 +33,11 @@ std::string write_failure(int number) {
 
 igm::FileSystem& files() { return igm::posix_file_system(); }
 
-std::string reason(int neg_errno) { return std::strerror(-neg_errno); }
+std::string reason(const igm::Status& failed) { return failed.message(); }
 
 std::optional<struct stat> status_of(const std::string& path) {
   struct stat st {};
-  if (files().stat(path, &st) != 0) return std::nullopt;
+  if (!files().stat(path, &st)) return std::nullopt;
   return st;
 }
 
@@ -61,7 +60,7 @@ bool same_file(const std::string& a, const std::string& b) {
 std::string absolute(std::string_view path) {
   // Only the names' arithmetic: nothing on disk is looked at here.
   std::filesystem::path p(path);
-  if (p.is_relative()) p = std::filesystem::path(files().getcwd()) / p;
+  if (p.is_relative()) p = std::filesystem::path(files().getcwd().value_or("")) / p;
   std::string out = p.lexically_normal().string();
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
@@ -69,21 +68,22 @@ std::string absolute(std::string_view path) {
 
 std::optional<std::string> read_file(const std::string& path) {
   igm::FileSystem& fs = files();
-  const int fd = fs.open(path, O_RDONLY, 0);
-  if (fd == -ENOENT) return std::nullopt;
-  if (fd < 0) throw SetupError("cannot read " + path + ": " + reason(fd));
+  const igm::Result<int> opened = fs.open(path, O_RDONLY, 0);
+  if (opened.status().error_number() == ENOENT) return std::nullopt;
+  if (!opened) throw SetupError("cannot read " + path + ": " + reason(opened.status()));
+  const int fd = *opened;
   std::string bytes;
   char chunk[65536];
   while (true) {
-    const ssize_t n = fs.read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      fs.close(fd);
-      throw SetupError("cannot read " + path + ": " + reason(static_cast<int>(n)));
+    const igm::Result<size_t> n = fs.read(fd, chunk, sizeof chunk);
+    if (!n) {
+      (void)fs.close(fd);
+      throw SetupError("cannot read " + path + ": " + reason(n.status()));
     }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
+    if (*n == 0) break;
+    bytes.append(chunk, *n);
   }
-  fs.close(fd);
+  (void)fs.close(fd);
   return bytes;
 }
 

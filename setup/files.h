@@ -18,8 +18,8 @@ namespace setup {
 // The file system vmoth-setup works on: the real one.
 igm::FileSystem& files();
 
-// What a failed call's -errno means, in the system's words.
-std::string reason(int neg_errno);
+// What a failed call's errno means, in the system's words.
+std::string reason(const igm::Status& failed);
 
 // The status of `path`, following symbolic links; nullopt when there is
 // nothing there (or it cannot be looked at).

@@ -96,11 +96,12 @@ std::string game_directory(std::string_view game_dir, const igm::Environment& en
 }
 
 std::string init_game_dir(const std::string& game_dir, const std::string& from) {
-  std::vector<std::string> names;
-  if (const int r = files().list(from, names); r < 0) {
-    throw SetupError("cannot read the game's files in " + from + ": " + reason(r) +
+  igm::Result<std::vector<std::string>> listed = files().list(from);
+  if (!listed) {
+    throw SetupError("cannot read the game's files in " + from + ": " + reason(listed.status()) +
                      "; name them with --from");
   }
+  std::vector<std::string>& names = *listed;
   std::sort(names.begin(), names.end());
   std::string said = "In " + game_dir + ":\n";
   bool configuration_copied = false;

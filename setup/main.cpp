@@ -168,12 +168,12 @@ bool parse(int argc, char** argv, Arguments& args, std::string& problem) {
 
 // The directory vmoth-setup runs from, where the door was installed too.
 std::string own_directory(std::string_view option_to_name) {
-  std::string self;
-  if (setup::files().readlink("/proc/self/exe", self) != 0) {
+  const igm::Result<std::string> self = setup::files().readlink("/proc/self/exe");
+  if (!self) {
     throw setup::SetupError("cannot find the directory vmoth-setup runs from; use " +
                             std::string(option_to_name));
   }
-  return self.substr(0, self.rfind('/'));
+  return self->substr(0, self->rfind('/'));
 }
 
 std::string door_program(const std::optional<std::string>& option) {

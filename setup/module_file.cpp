@@ -27,15 +27,15 @@ std::string link_followed(const std::string& path) {
   std::string at = path;
   for (int links = 0; links < 40; ++links) {
     struct stat st {};
-    if (files().lstat(at, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (!files().lstat(at, &st) || !S_ISLNK(st.st_mode)) {
       if (at != path && !status_of(at)) {
         throw SetupError(path + " is a symbolic link to a file that is not there");
       }
       return at == path ? at : absolute(at);
     }
-    std::string to;
-    if (files().readlink(at, to) != 0) break;
-    at = to.starts_with('/') ? to : at.substr(0, at.rfind('/') + 1) + to;
+    const igm::Result<std::string> to = files().readlink(at);
+    if (!to) break;
+    at = to->starts_with('/') ? *to : at.substr(0, at.rfind('/') + 1) + *to;
   }
   throw SetupError(path + " is a symbolic link that leads nowhere");
 }
@@ -65,12 +65,12 @@ FileEdit edit_module_file(const std::string& lord_dir,
     if (existed && before && edited.bytes == *before) return result;
 
     struct stat old {};
-    const bool had_old = existed && files().stat(result.path, &old) == 0;
+    const bool had_old = existed && files().stat(result.path, &old).is_ok();
     if (edited.bytes.empty() && edited.change == Change::kRemoved) {
       // Our lines were all there was: the file goes as it came, and LORD
       // finds no list, as before the bar was installed.
-      const int r = files().unlink(result.path);
-      if (r < 0) throw SetupError("cannot remove " + result.path + ": " + reason(r));
+      const igm::Status removed = files().unlink(result.path);
+      if (!removed) throw SetupError("cannot remove " + result.path + ": " + reason(removed));
       result.removed = true;
       return result;
     }
@@ -80,7 +80,7 @@ FileEdit edit_module_file(const std::string& lord_dir,
     return result;
   } catch (...) {
     // The lock made an empty file where there was none: it goes again.
-    if (!existed && (!before || before->empty())) files().unlink(result.path);
+    if (!existed && (!before || before->empty())) (void)files().unlink(result.path);
     throw;
   }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "igm/dosfs_errors.h"
 #include "igm/errors.h"
 #include "vmoth/bank/bank.h"
 #include "vmoth/daily.h"
@@ -36,8 +37,8 @@ bool record_written(const EndIntent::Record& now, const EndIntent& intent) {
 void remove_intent(igm::Door& door) {
   igm::with_retry(door, [&] {
     const std::string path = intent_path(door);
-    const int r = door.fs().unlink(path);
-    if (r < 0 && r != -ENOENT) throw igm::RuntimeError(igm::dos_error_from_errno(r), path);
+    const igm::Status removed = door.fs().unlink(path);
+    if (!removed && removed.error_number() != ENOENT) igm::throw_file_error(removed, path);
   });
 }
 
@@ -107,7 +108,7 @@ void save_day_with_the_record(Visit& visit) {
     } catch (...) {
       // The day is as it was: the intent has nothing left to settle, and
       // one left behind would find a day it never wrote.
-      if (state->intent) door.fs().unlink(intent_path(door));
+      if (state->intent) (void)door.fs().unlink(intent_path(door));
       state->intent.reset();
       undo_bank_moves(visit, saved);
       throw;

@@ -51,7 +51,7 @@ FuzzDoor::FuzzDoor(const Installation& files)
   fs.put(path_in(kLordDir, "PLAYER.DAT"), files.player_file);
   fs.put(path_in(kLordDir, "LOGNOW.TXT"), "");
   // LORD starts its doors from its own directory.
-  fs.chdir(std::string(kLordDir));
+  (void)fs.chdir(std::string(kLordDir));
 
   igm::Platform p;
   p.clock = &clock;

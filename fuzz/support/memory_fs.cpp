@@ -8,6 +8,11 @@
 #include <cstring>
 
 namespace fuzzing {
+namespace {
+
+igm::Status failed(int error) { return igm::Status::system(error); }
+
+}  // namespace
 
 MemoryFs::MemoryFs() { make_dir("/"); }
 
@@ -59,10 +64,10 @@ std::string MemoryFs::parent(const std::string& abs) {
   return slash == 0 || slash == std::string::npos ? "/" : abs.substr(0, slash);
 }
 
-int MemoryFs::parent_ok(const std::string& abs) const {
+igm::Status MemoryFs::parent_ok(const std::string& abs) const {
   const auto dir = find(parent(abs));
-  if (!dir) return -ENOENT;
-  return dir->dir ? 0 : -ENOTDIR;
+  if (!dir) return failed(ENOENT);
+  return dir->dir ? igm::Status() : failed(ENOTDIR);
 }
 
 std::shared_ptr<MemoryFs::Node> MemoryFs::find(const std::string& abs) const {
@@ -80,147 +85,154 @@ void MemoryFs::fill_stat(const Node& node, struct stat* st) {
   st->st_dev = 1;
   st->st_ino = node.ino;
   st->st_nlink = 1;
-  st->st_uid = geteuid();
-  st->st_gid = getegid();
+  st->st_uid = kUid;
+  st->st_gid = kUid;
   st->st_mode = node.dir ? (S_IFDIR | 0755) : (S_IFREG | 0644);
   st->st_size = static_cast<off_t>(node.data.size());
 }
 
-int MemoryFs::open(const std::string& path, int flags, mode_t) {
-  if (path.empty()) return -ENOENT;
+igm::Result<int> MemoryFs::open(const std::string& path, int flags, mode_t) {
+  if (path.empty()) return failed(ENOENT);
   const std::string abs = absolute(path);
   std::shared_ptr<Node> node = find(abs);
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   if (!node) {
-    if (!(flags & O_CREAT)) return parent_ok(abs) < 0 ? parent_ok(abs) : -ENOENT;
-    if (const int e = parent_ok(abs)) return e;
+    if (igm::Status dir = parent_ok(abs); !dir) return dir;
+    if (!(flags & O_CREAT)) return failed(ENOENT);
     node = std::make_shared<Node>(Node{false, {}, next_ino_++});
     nodes_[abs] = node;
   } else if ((flags & O_CREAT) && (flags & O_EXCL)) {
-    return -EEXIST;
+    return failed(EEXIST);
   }
-  if (node->dir && writing) return -EISDIR;
-  if (!node->dir && (flags & O_DIRECTORY)) return -ENOTDIR;
+  if (node->dir && writing) return failed(EISDIR);
+  if (!node->dir && (flags & O_DIRECTORY)) return failed(ENOTDIR);
   if ((flags & O_TRUNC) && writing) node->data.clear();
   const int fd = next_fd_++;
   open_[fd] = OpenFile{node, flags, 0};
   return fd;
 }
 
-int MemoryFs::close(int fd) { return open_.erase(fd) == 1 ? 0 : -EBADF; }
+igm::Status MemoryFs::close(int fd) { return open_.erase(fd) == 1 ? igm::Status() : failed(EBADF); }
 
-ssize_t MemoryFs::read(int fd, void* buf, size_t n) {
+igm::Result<size_t> MemoryFs::read(int fd, void* buf, size_t n) {
   OpenFile* f = file(fd);
-  if (!f) return -EBADF;
-  const ssize_t got = pread(fd, buf, n, f->pos);
-  if (got > 0) f->pos += got;
+  if (!f) return failed(EBADF);
+  igm::Result<size_t> got = pread(fd, buf, n, f->pos);
+  if (got) f->pos += static_cast<off_t>(*got);
   return got;
 }
 
-ssize_t MemoryFs::write(int fd, const void* buf, size_t n) {
+igm::Result<size_t> MemoryFs::write(int fd, const void* buf, size_t n) {
   OpenFile* f = file(fd);
-  if (!f) return -EBADF;
+  if (!f) return failed(EBADF);
   if (f->flags & O_APPEND) f->pos = static_cast<off_t>(f->node->data.size());
-  const ssize_t put_n = pwrite(fd, buf, n, f->pos);
-  if (put_n > 0) f->pos += put_n;
+  igm::Result<size_t> put_n = pwrite(fd, buf, n, f->pos);
+  if (put_n) f->pos += static_cast<off_t>(*put_n);
   return put_n;
 }
 
-ssize_t MemoryFs::pread(int fd, void* buf, size_t n, off_t at) {
+igm::Result<size_t> MemoryFs::pread(int fd, void* buf, size_t n, off_t at) {
   OpenFile* f = file(fd);
-  if (!f || (f->flags & O_ACCMODE) == O_WRONLY) return -EBADF;
-  if (f->node->dir) return -EISDIR;
-  if (at < 0) return -EINVAL;
+  if (!f || (f->flags & O_ACCMODE) == O_WRONLY) return failed(EBADF);
+  if (f->node->dir) return failed(EISDIR);
+  if (at < 0) return failed(EINVAL);
   const std::string& data = f->node->data;
-  if (static_cast<size_t>(at) >= data.size()) return 0;
+  if (static_cast<size_t>(at) >= data.size()) return size_t{0};
   const size_t got = std::min(n, data.size() - static_cast<size_t>(at));
   std::memcpy(buf, data.data() + at, got);
-  return static_cast<ssize_t>(got);
+  return got;
 }
 
-ssize_t MemoryFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
+igm::Result<size_t> MemoryFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
   OpenFile* f = file(fd);
-  if (!f || (f->flags & O_ACCMODE) == O_RDONLY) return -EBADF;
-  if (at < 0) return -EINVAL;
+  if (!f || (f->flags & O_ACCMODE) == O_RDONLY) return failed(EBADF);
+  if (at < 0) return failed(EINVAL);
   std::string& data = f->node->data;
   const size_t end = static_cast<size_t>(at) + n;
   if (data.size() < end) data.resize(end, '\0');
   std::memcpy(data.data() + at, buf, n);
-  return static_cast<ssize_t>(n);
+  return n;
 }
 
-int MemoryFs::fsync(int fd) { return file(fd) ? 0 : -EBADF; }
+igm::Status MemoryFs::fsync(int fd) { return file(fd) ? igm::Status() : failed(EBADF); }
 
-int MemoryFs::fstat(int fd, struct stat* st) {
+igm::Status MemoryFs::fstat(int fd, struct stat* st) {
   OpenFile* f = file(fd);
-  if (!f) return -EBADF;
+  if (!f) return failed(EBADF);
   fill_stat(*f->node, st);
-  return 0;
+  return {};
 }
 
-int MemoryFs::stat(const std::string& path, struct stat* st) {
-  if (path.empty()) return -ENOENT;
+igm::Status MemoryFs::stat(const std::string& path, struct stat* st) {
+  if (path.empty()) return failed(ENOENT);
   const std::string abs = absolute(path);
   const auto node = find(abs);
-  if (!node) return parent_ok(abs) < 0 ? parent_ok(abs) : -ENOENT;
+  if (!node) {
+    if (igm::Status dir = parent_ok(abs); !dir) return dir;
+    return failed(ENOENT);
+  }
   fill_stat(*node, st);
-  return 0;
+  return {};
 }
 
-int MemoryFs::readlink(const std::string& path, std::string&) {
-  return find(absolute(path)) ? -EINVAL : -ENOENT;
+igm::Result<std::string> MemoryFs::readlink(const std::string& path) {
+  return failed(find(absolute(path)) ? EINVAL : ENOENT);
 }
 
-int MemoryFs::fchmod(int fd, mode_t) { return file(fd) ? 0 : -EBADF; }
-int MemoryFs::fchown(int fd, uid_t, gid_t) { return file(fd) ? 0 : -EBADF; }
+// Modes and owners are not kept: every file is the one user's.
+igm::Status MemoryFs::fchmod(int fd, mode_t) { return file(fd) ? igm::Status() : failed(EBADF); }
+igm::Status MemoryFs::fchown(int fd, uid_t, gid_t) {
+  return file(fd) ? igm::Status() : failed(EBADF);
+}
 
-int MemoryFs::ftruncate(int fd, off_t length) {
+igm::Status MemoryFs::ftruncate(int fd, off_t length) {
   OpenFile* f = file(fd);
-  if (!f) return -EBADF;
-  if ((f->flags & O_ACCMODE) == O_RDONLY || length < 0) return -EINVAL;
+  if (!f) return failed(EBADF);
+  if ((f->flags & O_ACCMODE) == O_RDONLY || length < 0) return failed(EINVAL);
   f->node->data.resize(static_cast<size_t>(length), '\0');
-  return 0;
+  return {};
 }
 
-int MemoryFs::rename(const std::string& from, const std::string& to) {
+igm::Status MemoryFs::rename(const std::string& from, const std::string& to) {
   const std::string a = absolute(from), b = absolute(to);
   const auto node = find(a);
-  if (!node) return -ENOENT;
+  if (!node) return failed(ENOENT);
   // The door renames files only; moving a tree is not worth imitating.
-  if (node->dir) return -EXDEV;
-  if (const int e = parent_ok(b)) return e;
+  if (node->dir) return failed(EXDEV);
+  if (igm::Status dir = parent_ok(b); !dir) return dir;
   const auto target = find(b);
-  if (target && target->dir) return -EISDIR;
-  if (a == b) return 0;
+  if (target && target->dir) return failed(EISDIR);
+  if (a == b) return {};
   nodes_[b] = node;
   nodes_.erase(a);
-  return 0;
+  return {};
 }
 
-int MemoryFs::unlink(const std::string& path) {
+igm::Status MemoryFs::unlink(const std::string& path) {
   const std::string abs = absolute(path);
   const auto node = find(abs);
-  if (!node) return -ENOENT;
-  if (node->dir) return -EISDIR;
+  if (!node) return failed(ENOENT);
+  if (node->dir) return failed(EISDIR);
   nodes_.erase(abs);
-  return 0;
+  return {};
 }
 
-int MemoryFs::chdir(const std::string& path) {
-  if (path.empty()) return -ENOENT;
+igm::Status MemoryFs::chdir(const std::string& path) {
+  if (path.empty()) return failed(ENOENT);
   const std::string abs = absolute(path);
   const auto node = find(abs);
-  if (!node) return -ENOENT;
-  if (!node->dir) return -ENOTDIR;
+  if (!node) return failed(ENOENT);
+  if (!node->dir) return failed(ENOTDIR);
   cwd_ = abs;
-  return 0;
+  return {};
 }
 
-int MemoryFs::list(const std::string& dir, std::vector<std::string>& names) {
+igm::Result<std::vector<std::string>> MemoryFs::list(const std::string& dir) {
   const std::string abs = absolute(dir.empty() ? "." : dir);
   const auto node = find(abs);
-  if (!node) return -ENOENT;
-  if (!node->dir) return -ENOTDIR;
+  if (!node) return failed(ENOENT);
+  if (!node->dir) return failed(ENOTDIR);
+  std::vector<std::string> names;
   const std::string prefix = abs == "/" ? "/" : abs + "/";
   for (auto it = nodes_.lower_bound(prefix); it != nodes_.end(); ++it) {
     const std::string& p = it->first;
@@ -228,27 +240,27 @@ int MemoryFs::list(const std::string& dir, std::vector<std::string>& names) {
     const std::string rest = p.substr(prefix.size());
     if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
   }
-  return 0;
+  return names;
 }
 
 // A lock of one open file, as a POSIX open-file lock: another open of the
 // same file, in this process too, is refused while they conflict.
-int MemoryFs::lock(int fd, bool exclusive) {
+igm::Status MemoryFs::lock(int fd, bool exclusive) {
   OpenFile* f = file(fd);
-  if (!f) return -EBADF;
+  if (!f) return failed(EBADF);
   for (const auto& [other_fd, other] : open_) {
     if (other_fd == fd || other.node != f->node || other.lock == Lock::kNone) continue;
-    if (exclusive || other.lock == Lock::kExclusive) return -EAGAIN;
+    if (exclusive || other.lock == Lock::kExclusive) return failed(EAGAIN);
   }
   f->lock = exclusive ? Lock::kExclusive : Lock::kShared;
-  return 0;
+  return {};
 }
 
-int MemoryFs::unlock(int fd) {
+igm::Status MemoryFs::unlock(int fd) {
   OpenFile* f = file(fd);
-  if (!f) return -EBADF;
+  if (!f) return failed(EBADF);
   f->lock = Lock::kNone;
-  return 0;
+  return {};
 }
 
 }  // namespace fuzzing

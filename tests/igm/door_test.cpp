@@ -110,7 +110,7 @@ TEST_F(DoorRun, LocalRunWritesBackWhatItRead) {
   EXPECT_EQ(h.link.closes, 0);
   EXPECT_TRUE(h.link.sent.empty());
   // Back on the LORD side, the local screen restored.
-  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
   EXPECT_GE(h.console.restores, 1);
 }
 
@@ -175,7 +175,7 @@ TEST_F(DoorRun, LongLordDirectoryIsKeptWhole) {
   EXPECT_EQ(igm::trim_right(door->settings.node_file_path), line + "INFO.1");
   EXPECT_NE(h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/LORD/PLAYER.DAT"), other_before);
   EXPECT_EQ(h.install.read("BBS/NODES_ON_THE_BIG_DISKSX/PLAYER.DAT"), other_before);
-  EXPECT_EQ(h.fs.getcwd(), cut + "/LORD");
+  EXPECT_EQ(h.fs.getcwd().value(), cut + "/LORD");
 }
 
 // A relative LORD directory counts from where LORD started the door, also
@@ -187,7 +187,7 @@ TEST_F(DoorRun, RelativeLordDirectoryCountsFromWhereLordStartedTheDoor) {
   ASSERT_EQ(start_and_exit(igm::Save::kYes, [&] { door->player.gold += 1000; }), igm::kExitNormal);
   EXPECT_NE(h.install.read("LORD/PLAYER.DAT"), before);
   EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")).size(), 14u);
-  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
 }
 
 // A console that stopped showing the door (a sysop's terminal that took
@@ -203,7 +203,7 @@ TEST_F(DoorRun, AConsoleThatStoppedShowingTheDoorIsLoggedOnceAndTheVisitGoesOn) 
 
 TEST_F(DoorRun, RunIsInTheGameDirectoryBetweenStartAndExit) {
   std::string cwd;
-  start_and_exit(igm::Save::kYes, [&] { cwd = h.fs.getcwd(); });
+  start_and_exit(igm::Save::kYes, [&] { cwd = h.fs.getcwd().value(); });
   EXPECT_EQ(cwd, h.install.game_dir);
 }
 
@@ -418,7 +418,7 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
     EXPECT_EQ(h.install.read("LORD/INFO.1"), node_before);
   }
   EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
-  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -582,7 +582,7 @@ TEST_P(FailingSaveHook, IsLoggedAndTheRecordIsWrittenAllTheSame) {
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT").substr(0, igm::kPlayerRecordSize),
             std::string(new_record.begin(), new_record.end()));
   EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1"))[4], "9");
-  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -661,7 +661,7 @@ TEST_P(StartUpFailure, EndsWithItsMessageLoggedAndNothingSaved) {
     EXPECT_EQ(h.install.read("LORD/INFO.1"), node);
   }
   EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
-  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
   EXPECT_EQ(h.link.opens, 0);
 }
 

@@ -196,7 +196,7 @@ TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
   EXPECT_NE(h.console.all_frames().find("Carrier Lost!!, Terminating..."), std::string::npos);
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
   EXPECT_NE(h.install.read("LORD/INFO.1").find("\r\n33\r\n"), std::string::npos);
-  EXPECT_EQ(h.fs.getcwd(), h.install.lord_dir);
+  EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
 }
 
 TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {

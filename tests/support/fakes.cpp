@@ -168,92 +168,45 @@ void FakeLink::dtr(int level) {
   sent_before_dtr = sent;
 }
 
+FaultFs::FaultFs()
+    : host(real().host_name()), pid(real().process_id()), euid(real().effective_uid()) {}
+
 int FaultFs::check(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);
   return rule ? rule(call, path) : 0;
 }
 
-int FaultFs::open(const std::string& path, int flags, mode_t mode) {
-  if (int e = check("open", path)) return e;
-  if (read_only && (flags & O_ACCMODE) != O_RDONLY && read_only(path)) return -EACCES;
-  const int fd = igm::posix_file_system().open(path, flags, mode);
-  if (fd >= 0) paths_[fd] = path;
+igm::Result<int> FaultFs::open(const std::string& path, int flags, mode_t mode) {
+  igm::Result<int> fd = through("open", path, [&]() -> igm::Result<int> {
+    if (read_only && (flags & O_ACCMODE) != O_RDONLY && read_only(path)) {
+      return igm::Status::system(EACCES);
+    }
+    return real().open(path, flags, mode);
+  });
+  if (fd) paths_[*fd] = path;
   return fd;
 }
-int FaultFs::close(int fd) {
+
+// The descriptor is closed whatever the rule says, as a failed close
+// still closes it.
+igm::Status FaultFs::close(int fd) {
   const std::string path = paths_[fd];
   paths_.erase(fd);
-  const int r = igm::posix_file_system().close(fd);
-  if (int e = check("close", path)) return e;
+  igm::Status r = real().close(fd);
+  if (int e = check("close", path)) return igm::Status::system(-e);
   return r;
 }
-ssize_t FaultFs::read(int fd, void* buf, size_t n) {
-  if (int e = check("read", paths_[fd])) return e;
-  return igm::posix_file_system().read(fd, buf, n);
-}
-ssize_t FaultFs::write(int fd, const void* buf, size_t n) {
+
+igm::Result<size_t> FaultFs::write(int fd, const void* buf, size_t n) {
   const int e = check("write", paths_[fd]);
-  if (e < 0) return e;
-  return igm::posix_file_system().write(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n);
+  if (e < 0) return igm::Status::system(-e);
+  return real().write(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n);
 }
-ssize_t FaultFs::pread(int fd, void* buf, size_t n, off_t at) {
-  if (int e = check("pread", paths_[fd])) return e;
-  return igm::posix_file_system().pread(fd, buf, n, at);
-}
-ssize_t FaultFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
+
+igm::Result<size_t> FaultFs::pwrite(int fd, const void* buf, size_t n, off_t at) {
   const int e = check("pwrite", paths_[fd]);
-  if (e < 0) return e;
-  return igm::posix_file_system().pwrite(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n,
-                                         at);
+  if (e < 0) return igm::Status::system(-e);
+  return real().pwrite(fd, buf, e > 0 ? std::min(n, static_cast<size_t>(e)) : n, at);
 }
-int FaultFs::fsync(int fd) {
-  if (int e = check("fsync", paths_[fd])) return e;
-  return igm::posix_file_system().fsync(fd);
-}
-int FaultFs::fstat(int fd, struct stat* st) { return igm::posix_file_system().fstat(fd, st); }
-int FaultFs::stat(const std::string& path, struct stat* st) {
-  ++stats;
-  return igm::posix_file_system().stat(path, st);
-}
-int FaultFs::lstat(const std::string& path, struct stat* st) {
-  return igm::posix_file_system().lstat(path, st);
-}
-int FaultFs::readlink(const std::string& path, std::string& target) {
-  return igm::posix_file_system().readlink(path, target);
-}
-int FaultFs::fchmod(int fd, mode_t mode) {
-  if (int e = check("fchmod", paths_[fd])) return e;
-  return igm::posix_file_system().fchmod(fd, mode);
-}
-int FaultFs::fchown(int fd, uid_t uid, gid_t gid) {
-  if (int e = check("fchown", paths_[fd])) return e;
-  return igm::posix_file_system().fchown(fd, uid, gid);
-}
-int FaultFs::ftruncate(int fd, off_t length) {
-  if (int e = check("ftruncate", paths_[fd])) return e;
-  return igm::posix_file_system().ftruncate(fd, length);
-}
-int FaultFs::rename(const std::string& from, const std::string& to) {
-  if (int e = check("rename", to)) return e;
-  return igm::posix_file_system().rename(from, to);
-}
-int FaultFs::unlink(const std::string& path) {
-  if (int e = check("unlink", path)) return e;
-  return igm::posix_file_system().unlink(path);
-}
-int FaultFs::chdir(const std::string& path) {
-  if (int e = check("chdir", path)) return e;
-  return igm::posix_file_system().chdir(path);
-}
-std::string FaultFs::getcwd() { return igm::posix_file_system().getcwd(); }
-int FaultFs::list(const std::string& dir, std::vector<std::string>& names) {
-  ++lists;
-  return igm::posix_file_system().list(dir, names);
-}
-int FaultFs::lock(int fd, bool exclusive) {
-  if (int e = check("lock", paths_[fd])) return e;
-  return igm::posix_file_system().lock(fd, exclusive);
-}
-int FaultFs::unlock(int fd) { return igm::posix_file_system().unlock(fd); }
 
 }  // namespace testing_support

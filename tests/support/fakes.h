@@ -143,7 +143,9 @@ class FakeLink final : public igm::Link {
 
 // The real file calls, with failures injected by a rule: given the call's
 // name ("open", "write", "rename", ...) and the path, return 0 to let it
-// through or -errno to fail it.
+// through or -errno to fail it (for "write" and "pwrite", a count above 0
+// lets that many bytes through). Who the process is can be told apart from
+// the real one: another user, another machine, processes gone.
 class FaultFs final : public igm::FileSystem {
  public:
   using Rule = std::function<int(const std::string& call, const std::string& path)>;
@@ -153,31 +155,87 @@ class FaultFs final : public igm::FileSystem {
   std::function<bool(const std::string& path)> read_only;
   std::vector<std::string> calls;  // "call path" of every call made
   int stats = 0, lists = 0;        // name look-ups, not in `calls`
+  // This process as the file layer is told of it; the real one to start.
+  std::string host;
+  pid_t pid;
+  uid_t euid;
+  // Whether a process runs; unset, the system is asked.
+  std::function<bool(pid_t)> alive;
 
-  int open(const std::string& path, int flags, mode_t mode) override;
-  int close(int fd) override;
-  ssize_t read(int fd, void* buf, size_t n) override;
-  ssize_t write(int fd, const void* buf, size_t n) override;
-  ssize_t pread(int fd, void* buf, size_t n, off_t at) override;
-  ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) override;
-  int fsync(int fd) override;
-  int fstat(int fd, struct stat* st) override;
-  int stat(const std::string& path, struct stat* st) override;
-  int lstat(const std::string& path, struct stat* st) override;
-  int readlink(const std::string& path, std::string& target) override;
-  int fchmod(int fd, mode_t mode) override;
-  int fchown(int fd, uid_t uid, gid_t gid) override;
-  int ftruncate(int fd, off_t length) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& path) override;
-  int chdir(const std::string& path) override;
-  std::string getcwd() override;
-  int list(const std::string& dir, std::vector<std::string>& names) override;
-  int lock(int fd, bool exclusive) override;
-  int unlock(int fd) override;
+  FaultFs();
+  // Open files are known by their paths, for the rule and the record.
+  igm::Result<int> open(const std::string& path, int flags, mode_t mode) override;
+  igm::Status close(int fd) override;
+  // A count above 0 from the rule lets that many bytes through.
+  igm::Result<size_t> write(int fd, const void* buf, size_t n) override;
+  igm::Result<size_t> pwrite(int fd, const void* buf, size_t n, off_t at) override;
+
+  igm::Result<size_t> read(int fd, void* buf, size_t n) override {
+    return through("read", paths_[fd], [&] { return real().read(fd, buf, n); });
+  }
+  igm::Result<size_t> pread(int fd, void* buf, size_t n, off_t at) override {
+    return through("pread", paths_[fd], [&] { return real().pread(fd, buf, n, at); });
+  }
+  igm::Status fsync(int fd) override {
+    return through("fsync", paths_[fd], [&] { return real().fsync(fd); });
+  }
+  igm::Status fchmod(int fd, mode_t mode) override {
+    return through("fchmod", paths_[fd], [&] { return real().fchmod(fd, mode); });
+  }
+  igm::Status fchown(int fd, uid_t uid, gid_t gid) override {
+    return through("fchown", paths_[fd], [&] { return real().fchown(fd, uid, gid); });
+  }
+  igm::Status ftruncate(int fd, off_t length) override {
+    return through("ftruncate", paths_[fd], [&] { return real().ftruncate(fd, length); });
+  }
+  // A rename is known by the name it replaces.
+  igm::Status rename(const std::string& from, const std::string& to) override {
+    return through("rename", to, [&] { return real().rename(from, to); });
+  }
+  igm::Status unlink(const std::string& path) override {
+    return through("unlink", path, [&] { return real().unlink(path); });
+  }
+  igm::Status chdir(const std::string& path) override {
+    return through("chdir", path, [&] { return real().chdir(path); });
+  }
+  igm::Status lock(int fd, bool exclusive) override {
+    return through("lock", paths_[fd], [&] { return real().lock(fd, exclusive); });
+  }
+
+  // Never failed, and not in `calls`.
+  igm::Status stat(const std::string& path, struct stat* st) override {
+    ++stats;
+    return real().stat(path, st);
+  }
+  igm::Result<std::vector<std::string>> list(const std::string& dir) override {
+    ++lists;
+    return real().list(dir);
+  }
+  igm::Status fstat(int fd, struct stat* st) override { return real().fstat(fd, st); }
+  igm::Status lstat(const std::string& path, struct stat* st) override {
+    return real().lstat(path, st);
+  }
+  igm::Result<std::string> readlink(const std::string& path) override {
+    return real().readlink(path);
+  }
+  igm::Result<std::string> getcwd() override { return real().getcwd(); }
+  igm::Status unlock(int fd) override { return real().unlock(fd); }
+
+  std::string host_name() override { return host; }
+  pid_t process_id() override { return pid; }
+  bool process_alive(pid_t p) override { return alive ? alive(p) : real().process_alive(p); }
+  uid_t effective_uid() override { return euid; }
 
  private:
+  static igm::FileSystem& real() { return igm::posix_file_system(); }
+  // The rule's answer for the call, recorded: 0 to go on, else -errno.
   int check(const std::string& call, const std::string& path);
+  // The real call, unless the rule fails it.
+  template <class Call>
+  auto through(const char* call, const std::string& path, Call real_call) -> decltype(real_call()) {
+    if (const int e = check(call, path)) return igm::Status::system(-e);
+    return real_call();
+  }
   std::map<int, std::string> paths_;
 };
 

@@ -338,7 +338,7 @@ TEST_F(Bathroom, TheNewWallTakesTheOldOnesNameByRename) {
   ASSERT_EQ(visit_bathroom("RAhi\rL"), -1);
   // The game directory is the current one: names are as the game gives them.
   const std::string wall_file = "VMOTHB.DAT";
-  const std::string temp = "./" + igm::process_temp_name("VMOTHBT.1");
+  const std::string temp = "./" + igm::process_temp_name(h.fs, "VMOTHBT.1");
   bool renamed = false, temp_written = false;
   for (const std::string& call : h.fs.calls) {
     EXPECT_NE(call, "unlink " + wall_file) << "the wall is never deleted";

@@ -386,7 +386,7 @@ TEST_F(Daily, SaveReplacesTheFileByRenameUnderTheLock) {
   h.fs.calls.clear();
   save(distinct_values());
   // The game directory is the working directory.
-  const std::string dat = "VMOTH_PD.DAT", tmp = "./" + igm::process_temp_name("VMOTH_PD.tmp");
+  const std::string dat = "VMOTH_PD.DAT", tmp = "./" + igm::process_temp_name(h.fs, "VMOTH_PD.tmp");
   auto at = [&](const std::string& call) {
     for (size_t k = 0; k < h.fs.calls.size(); ++k) {
       if (h.fs.calls[k] == call) return static_cast<int>(k);

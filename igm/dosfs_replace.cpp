@@ -1,0 +1,110 @@
+#include "igm/dosfs_replace.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "igm/dosfs_errors.h"
+#include "igm/dosfs_paths.h"
+#include "igm/dosfs_temp.h"
+
+namespace igm {
+namespace {
+
+// The file that `path` stands for: symlinks followed to the end; the last
+// one may point to a file that does not exist yet.
+std::string link_target(FileSystem& fs, const std::string& path) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (!fs.lstat(at, &st) || !S_ISLNK(st.st_mode)) return at;
+    if (links == kMaxLinks) throw_file_error(Status::system(ELOOP), path);
+    const Result<std::string> to = fs.readlink(at);
+    if (!to) throw_file_error(to.status(), path);
+    at = !to->empty() && (*to)[0] == '/' ? *to : join_path(parent_dir(at), *to);
+  }
+}
+
+// The new file takes the old one's owner and group where this process may
+// give them (root may; a member of the group may give the group), then its
+// mode, last, since a change of owner clears the set-id bits. What cannot
+// be given is not a failure of the save.
+void keep_owner_and_mode(FileSystem& fs, int fd, const struct stat& old) {
+  if (!fs.fchown(fd, old.st_uid, old.st_gid)) {
+    (void)fs.fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  (void)fs.fchmod(fd, old.st_mode & 07777);
+}
+
+// All of `bytes` in as many writes as it takes; a write that moves nothing
+// means a full disk.
+Status write_all(FileSystem& fs, int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const Result<size_t> n = fs.write(fd, bytes.data() + done, bytes.size() - done);
+    if (!n) return n.status();
+    if (*n == 0) return Status::system(ENOSPC);
+    done += *n;
+  }
+  return {};
+}
+
+}  // namespace
+
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
+                  std::string_view contents) {
+  // A rename cannot follow a link: it would put a file where the link was.
+  // The link's target is replaced instead, from its own directory.
+  const std::string target = link_target(fs, host_path);
+  struct stat old {};
+  const bool had_old = fs.stat(target, &old).is_ok();
+  const TempFile temp = create_temp_file(fs, parent_dir(target), temp_name, host_path);
+  if (had_old) keep_owner_and_mode(fs, temp.fd, old);
+  Status done = write_all(fs, temp.fd, contents);
+  if (done) done = fs.fsync(temp.fd);
+  const Status closed = fs.close(temp.fd);
+  if (done) done = closed;
+  if (done) done = fs.rename(temp.path, target);
+  if (!done) {
+    (void)fs.unlink(temp.path);
+    throw_file_error(done, host_path);
+  }
+  // The rename itself reaches the disk with the directory; a directory
+  // that cannot be synced leaves the file whole all the same.
+  if (const Result<int> dir = fs.open(parent_dir(target), O_RDONLY | O_DIRECTORY, 0)) {
+    (void)fs.fsync(*dir);
+    (void)fs.close(*dir);
+  }
+}
+
+void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes,
+                  AppendLock lock) {
+  const Result<int> opened = fs.open(host_path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+  if (!opened) throw_file_error(opened.status(), host_path);
+  const int fd = *opened;
+  // Our other nodes append only under the lock, so that nothing of theirs
+  // can come in behind a fragment that is about to be cut off.
+  if (lock == AppendLock::kTake) {
+    if (const Status locked = fs.lock(fd, true); !locked) {
+      (void)fs.close(fd);
+      throw_lock_error(locked, host_path);
+    }
+  }
+  struct stat st {};
+  Status done = fs.fstat(fd, &st);
+  if (done) {
+    const Result<size_t> n = fs.write(fd, bytes.data(), bytes.size());
+    if (!n) {
+      done = n.status();
+    } else if (*n < bytes.size()) {
+      // A full disk took part of it: the part goes again.
+      done = Status::system(ENOSPC);
+      (void)fs.ftruncate(fd, st.st_size);
+    }
+  }
+  if (lock == AppendLock::kTake) (void)fs.unlock(fd);
+  (void)fs.close(fd);
+  if (!done) throw_file_error(done, host_path);
+}
+
+}  // namespace igm

@@ -1,0 +1,32 @@
+// Writing a shared file whole: replaced by rename, or appended to in one
+// write, so that no reader and no other node ever sees half of it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "igm/fs.h"
+
+namespace igm {
+
+// Writes `contents` to a temporary file, forces it to disk and renames it
+// over `host_path`, so that the file is always either old or new, whole.
+// The temporary file is made new, by this process alone, in the directory
+// of the file that `host_path` stands for (a symlink stays a symlink and
+// its target is replaced), under `process_temp_name(temp_name)`; what a
+// killed process of this machine left under such a name goes first. The
+// new file keeps the old one's mode, and its owner and group where
+// permitted.
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
+                  std::string_view contents);
+
+// Appends the bytes in one write on a descriptor opened for appending, so
+// that entries of several nodes never interleave, all or nothing: a short
+// write (a full disk) is cut off again and reported as error 75. Holds the
+// file's lock meanwhile (RuntimeError 70 with lock_held() when another node
+// has it), unless the caller holds it already.
+enum class AppendLock { kTake, kHeldByCaller };
+void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes,
+                  AppendLock lock = AppendLock::kTake);
+
+}  // namespace igm
