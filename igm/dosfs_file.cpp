@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "igm/dosfs_errors.h"
+#include "igm/dosfs_open.h"
 #include "igm/errors.h"
 
 namespace igm {
@@ -65,21 +66,17 @@ DosFile::~DosFile() {
 }
 
 DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mode) {
-  const Result<int> opened = fs.open(host_path, open_flags(mode), 0666);
+  const Result<int> opened = open_regular(fs, host_path, open_flags(mode));
   if (!opened) throw_file_error(opened.status(), host_path);
   const int fd = *opened;
   struct stat st {};
   const bool stated = fs.fstat(fd, &st).is_ok();
-  if (stated && S_ISDIR(st.st_mode)) {
-    (void)fs.close(fd);
-    throw RuntimeError(kPathFileAccessError, host_path);
-  }
   DosFile f;
   f.chunk_size_ = kChunk;
   // Most text files are far smaller than a read can bring: their buffer
   // holds them whole, and a door's few of them never reach past the pages
   // it has already touched.
-  if (stated && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kChunk)) {
+  if (stated && st.st_size < static_cast<off_t>(kChunk)) {
     f.chunk_size_ = std::max(static_cast<size_t>(st.st_size) + 1, kSmallChunk);
   }
   f.fs_ = &fs;
