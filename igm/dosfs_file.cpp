@@ -133,25 +133,38 @@ size_t DosFile::line_stop(size_t from) const {
                                : before_lf);
 }
 
-std::string DosFile::read_line() {
+std::string DosFile::read_line(size_t limit) {
   if (at_end()) throw RuntimeError(kInputPastEnd, path_);
-  size_t scanned = 0;  // bytes of this line already known to hold no line end
-  while (true) {
-    const size_t stop = line_stop(in_pos_ + scanned);
-    // A CR as the last byte read may be the first half of a CR LF.
-    if (stop == in_.size() || (in_[stop] == '\r' && stop + 1 == in_.size())) {
-      if (!in_eof_) {
-        scanned = stop - in_pos_;
-        fill();
-        continue;
-      }
-      if (stop == in_.size()) {
-        std::string line = in_.substr(in_pos_);
-        in_pos_ = in_.size();
-        return line;
-      }
+  std::string line;
+  // The line leaves the buffer as it comes, so that one longer than a
+  // read never gathers in memory: what passes the limit, and every NUL,
+  // is dropped on the way.
+  const auto take = [&](size_t from, size_t to) {
+    while (from < to && line.size() < limit) {
+      const size_t end = std::min(to, from + (limit - line.size()));
+      const void* nul = std::memchr(in_.data() + from, '\0', end - from);
+      const size_t kept =
+          nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - in_.data()) : end;
+      line.append(in_, from, kept - from);
+      from = nul != nullptr ? kept + 1 : end;
     }
-    std::string line = in_.substr(in_pos_, stop - in_pos_);
+  };
+  while (true) {
+    const size_t stop = line_stop(in_pos_);
+    take(in_pos_, stop);
+    if (stop == in_.size()) {  // no line end read yet
+      in_pos_ = stop;
+      if (in_eof_) return line;
+      fill();
+      continue;
+    }
+    // A CR as the last byte read may be the first half of a CR LF: it
+    // stays for the next look.
+    if (in_[stop] == '\r' && stop + 1 == in_.size() && !in_eof_) {
+      in_pos_ = stop;
+      fill();
+      continue;
+    }
     in_pos_ = stop + 1;
     if (in_[stop] == '\r' && in_pos_ < in_.size() && in_[in_pos_] == '\n') ++in_pos_;
     return line;
