@@ -3,10 +3,6 @@
 namespace igm {
 
 std::string ansi_colour_sequence(ColourState& state, int f, int b, int k) {
-  static constexpr const char* kBackground[8] = {"40;", "44;", "42;", "46;",
-                                                 "41;", "45;", "43;", "47;"};
-  static constexpr const char* kForeground[8] = {"30m", "34m", "32m", "36m",
-                                                 "31m", "35m", "33m", "37m"};
   std::string s = "\x1b[";
   bool reset = false;  // a "0;" went out: the terminal is back to grey on black
   if (k != state.sent_blink) {
@@ -25,11 +21,17 @@ std::string ansi_colour_sequence(ColourState& state, int f, int b, int k) {
   // After a reset an unchanged background would be lost, so it is given
   // again.
   if (b != state.sent_background || (reset && b != 0)) {
-    if (b >= 0 && b <= 7) s += kBackground[b];
+    if (b >= 0 && b <= 7) {
+      s += '4';
+      s += static_cast<char>('0' + kPcToAnsi[static_cast<std::size_t>(b)]);
+      s += ';';
+    }
     state.sent_background = b;
   }
   if (f >= 0 && f <= 15) {
-    s += kForeground[f % 8];
+    s += '3';
+    s += static_cast<char>('0' + kPcToAnsi[static_cast<std::size_t>(f % 8)]);
+    s += 'm';
   } else {
     // A colour code's number has no foreground part here ("|99|" in a
     // file line or a player's text). The sequence must end all the same,

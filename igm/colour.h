@@ -4,10 +4,23 @@
 // names and news lines.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace igm {
+
+// PC colour number (0-7) to ANSI colour number: the PC has blue where ANSI
+// has red, and cyan where it has brown. The swap is its own inverse, so
+// the same table takes ANSI numbers back to the PC's.
+inline constexpr std::array<uint8_t, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+static_assert([] {
+  for (std::size_t k = 0; k < kPcToAnsi.size(); ++k) {
+    if (kPcToAnsi[kPcToAnsi[k]] != k) return false;
+  }
+  return true;
+}());
 
 struct ColourState {
   // The current colour.

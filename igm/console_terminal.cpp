@@ -6,18 +6,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "igm/console.h"
-#include "igm/cp437.h"
 #include "igm/keys.h"
+#include "igm/terminal_renderer.h"
 
 namespace igm {
 namespace {
@@ -93,33 +91,6 @@ constexpr FunctionKey kFunctionKeys[] = {
     {"\x1b[[A", 59},  {"\x1b[[B", 60},  {"\x1b[[C", 61},  {"\x1b[[D", 62},
 };
 
-// PC colour number to ANSI colour number: the same swap of blue and red,
-// of cyan and brown, in both directions.
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void append_number(std::string& out, int n) {
-  if (n >= 10) out += static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
-}
-
-void append_move(std::string& out, int row, int column) {
-  out += "\x1b[";
-  append_number(out, row);
-  out += ';';
-  append_number(out, column);
-  out += 'H';
-}
-
-void append_attribute(std::string& out, uint8_t attr) {
-  const int fg = kPcToAnsi[attr & 7];
-  out += "\x1b[0;";
-  append_number(out, (attr & 0x08) ? 90 + fg : 30 + fg);
-  out += ';';
-  append_number(out, 40 + kPcToAnsi[(attr >> 4) & 7]);
-  if (attr & 0x80) out += ";5";
-  out += 'm';
-}
-
 class TerminalConsole final : public Console {
  public:
   TerminalConsole(int in_fd, int out_fd, MonotonicMs now_ms)
@@ -168,16 +139,20 @@ class TerminalConsole final : public Console {
       drop();
       return;
     }
-    const bool full = !drawn_ || g_resized;
-    if (!full && screen.generation() == generation_) return;
-    std::string out = draw(screen, full);
+    if (g_resized) {
+      g_resized = 0;
+      renderer_.forget_screen();
+    }
+    if (renderer_.knows_screen() && screen.generation() == generation_) return;
+    generation_ = screen.generation();
+    std::string_view out = renderer_.draw(screen);
     if (backlog_.size() + out.size() > kTerminalBacklogLimit) {
       // The terminal is a screen or more behind, and what it has not taken
       // is out of date anyway: it gets the screen as it stands instead,
       // from the start (it may never have taken even the first bytes).
       backlog_ = kCancelAndEnter;
-      cursor_shown_ = false;
-      out = draw(screen, true);
+      renderer_.terminal_reset();
+      out = renderer_.draw(screen);
     }
     backlog_ += out;
     flush();
@@ -268,58 +243,6 @@ class TerminalConsole final : public Console {
     return got;
   }
 
-  // The changes since the last frame (everything when `full`), with the
-  // cursor, as bytes for the terminal; from then on they count as shown.
-  std::string draw(const Screen& screen, bool full) {
-    g_resized = 0;
-    generation_ = screen.generation();
-    std::string out;
-    if (full) {
-      out += "\x1b[0m\x1b[2J";
-      attr_ = -1;
-    }
-    int at_row = -1, at_column = -1;  // where the terminal's cursor is, if known
-    for (int r = 1; r <= Screen::kRows; ++r) {
-      // Most rows have not changed since the last present: one compare
-      // of the row, not one of each cell.
-      const Cell* row_now = &screen.cell(r, 1);
-      const Cell* row_shown = &shown_[static_cast<std::size_t>((r - 1) * Screen::kColumns)];
-      static_assert(sizeof(Cell) == 2, "cells compare as bytes");
-      if (!full && std::memcmp(row_now, row_shown, sizeof(Cell) * Screen::kColumns) == 0) continue;
-      for (int c = 1; c <= Screen::kColumns; ++c) {
-        const Cell& cell = screen.cell(r, c);
-        Cell& shown = shown_[static_cast<std::size_t>((r - 1) * Screen::kColumns + (c - 1))];
-        if (!full && cell == shown) continue;
-        if (r != at_row || c != at_column) append_move(out, r, c);
-        if (cell.attr != attr_) {
-          append_attribute(out, cell.attr);
-          attr_ = cell.attr;
-        }
-        append_utf8(out, cell.ch == 0 ? U' ' : cp437_to_unicode(cell.ch));
-        shown = cell;
-        at_row = r;
-        at_column = c + 1;  // past column 80 with wrap off: not a real place
-      }
-    }
-
-    const bool drew = !out.empty();
-    if (screen.cursor_visible()) {
-      if (drew || !cursor_shown_ || screen.row() != cursor_row_ ||
-          screen.column() != cursor_column_) {
-        append_move(out, screen.row(), screen.column());
-      }
-      if (!cursor_shown_) out += "\x1b[?25h";
-      cursor_shown_ = true;
-      cursor_row_ = screen.row();
-      cursor_column_ = screen.column();
-    } else if (cursor_shown_) {
-      out += "\x1b[?25l";
-      cursor_shown_ = false;
-    }
-    drawn_ = true;
-    return out;
-  }
-
   void send(std::string_view bytes) {
     if (dropped_ || hung_up_) return;
     backlog_ += bytes;
@@ -363,12 +286,8 @@ class TerminalConsole final : public Console {
   std::string backlog_;   // what the terminal has not taken yet
   std::optional<int64_t> refused_since_;  // first refusal since it last took bytes
   std::string notice_;
-  bool drawn_ = false;
-  uint64_t generation_ = 0;
-  int attr_ = -1;  // attribute the terminal is set to, -1 unknown
-  bool cursor_shown_ = false;
-  int cursor_row_ = 0, cursor_column_ = 0;
-  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  TerminalRenderer renderer_;
+  uint64_t generation_ = 0;  // of the grid last drawn
   // The sysop's terminal shows UTF-8, so it types UTF-8 too.
   KeyDecoder keys_{{.charset = Charset::kUtf8, .alt_keys = true}};
   struct sigaction old_actions_[kSignalCount] {};

@@ -1,13 +1,16 @@
 // The local screen emulator: the PC's 80 by 25 text screen held in memory,
-// and the small ANSI interpreter that writes into it whatever the caller is
-// sent. It knows nothing of real terminals; a console backend shows it.
+// written by the ANSI interpreter with whatever the caller is sent. It
+// knows nothing of real terminals; a console backend shows it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "igm/ansi_parser.h"
 
 namespace igm {
 
@@ -35,6 +38,47 @@ class Screen {
 
   // Feeds bytes to the interpreter. A sequence may be split across calls.
   void echo(std::string_view bytes);
+
+  // What the interpreter does to the grid, at the cursor and inside the
+  // window. `write_text` takes bytes that are all cells (no control
+  // characters) and wraps at the window's right edge.
+  void write_text(const uint8_t* bytes, std::size_t n) {
+    // Row by row, without a look at each byte. Inline: colour art calls
+    // it for every two or three cells.
+    const uint8_t attr = attr_;
+    generation_ += n;
+    for (;;) {
+      Cell* cell = &cells_[index(row_, column_)];
+      const std::size_t k = std::min(static_cast<std::size_t>(right_ - column_ + 1), n);
+      // Four cells a step: a loop the compiler would make wide costs more
+      // than it saves on runs this short.
+      std::size_t j = 0;
+      for (; j + 4 <= k; j += 4) {
+        cell[j] = Cell{bytes[j], attr};
+        cell[j + 1] = Cell{bytes[j + 1], attr};
+        cell[j + 2] = Cell{bytes[j + 2], attr};
+        cell[j + 3] = Cell{bytes[j + 3], attr};
+      }
+      for (; j < k; ++j) cell[j] = Cell{bytes[j], attr};
+      column_ += static_cast<int>(k);
+      if (column_ <= right_) return;
+      column_ = left_;
+      next_line();
+      bytes += k;
+      n -= k;
+      if (n == 0) return;
+    }
+  }
+  void line_feed();  // scrolls at the window's bottom
+  void erase_to_end_of_line();
+  void save_cursor() { saved_row_ = row_, saved_column_ = column_; }
+  void restore_cursor() { set_cursor(saved_row_, saved_column_); }
+  void ring_bell() {
+    if (bell_) bell_();
+  }
+  void send_reply(std::string_view reply) {
+    if (reply_) reply_(reply);
+  }
 
   // Window in 1-based columns and rows; left -1 means the whole screen.
   // Values outside the screen, or reversed, leave the window as it was.
@@ -72,6 +116,11 @@ class Screen {
   // Counts every change of a cell or of the cursor, so a backend can tell
   // cheaply whether there is anything to draw.
   uint64_t generation() const { return generation_; }
+  // Counts the clears of a window as wide as the screen from its top row,
+  // so that a backend may clear its display too, rather than blank each
+  // cell; and the attribute of the last one.
+  uint64_t clear_count() const { return clears_; }
+  uint8_t clear_attribute() const { return clear_attr_; }
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -85,11 +134,7 @@ class Screen {
   int index(int row, int column) const {
     return row_at_[static_cast<std::size_t>(row - 1)] * kColumns + (column - 1);
   }
-  void text_char(uint8_t c);
-  void sequence_char(uint8_t c);
-  void write_cell(uint8_t c);
-  void line_feed();
-  void store_number();
+  void next_line();
   void touch() { ++generation_; }
 
   std::array<Cell, kColumns * kRows> cells_{};
@@ -106,14 +151,11 @@ class Screen {
   uint8_t attr_ = 7;
   bool cursor_visible_ = false;
 
-  // Interpreter: 0 text, 1 after ESC, 2 inside ESC [.
-  int state_ = 0;
-  std::array<int, 11> params_{};
-  int count_ = 0;
-  int number_ = 0;
-  bool digit_seen_ = false;
+  AnsiParser parser_;  // what is left of a sequence between writes
 
   uint64_t generation_ = 0;
+  uint64_t clears_ = 0;
+  uint8_t clear_attr_ = 7;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };

@@ -40,6 +40,23 @@ class TerminalScreen {
     return out.substr(0, out.find_last_not_of(' ') + 1);
   }
 
+  // The cell at row r, column c (1-based) in the PC's colours: bits 0-2
+  // foreground, 3 bright, 4-6 background, 7 blink; the terminal's default
+  // colours count as grey on black.
+  uint8_t attribute(int r, int c) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+    static constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    int fg = 7, bg = 0;
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
+      fg = (cell.fg.indexed.idx & 8) | kAnsiToPc[cell.fg.indexed.idx & 7];
+    }
+    if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) {
+      bg = kAnsiToPc[cell.bg.indexed.idx & 7];
+    }
+    return static_cast<uint8_t>(fg | bg << 4 | (cell.attrs.blink ? 0x80 : 0));
+  }
+
   // True when one of rows 1 to 25 holds `text`.
   bool shows(std::string_view text) const {
     for (int r = 1; r <= kRows; ++r) {

@@ -1,0 +1,167 @@
+// The ANSI parser: bytes from the line cut into text, control characters
+// and ESC [ sequences. It keeps its state between writes, so a sequence
+// may arrive in pieces; it knows nothing of what a sequence does.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace igm {
+
+// One ESC [ sequence: its parameters and its final byte.
+struct AnsiSequence {
+  static constexpr int kMaxParameters = 10;
+
+  uint8_t final_byte = 0;
+  int count = 0;  // parameters given; an empty one takes no slot
+  std::array<int, kMaxParameters> values{};
+
+  // Parameter k; one that was not given reads as 1.
+  int at(int k) const { return k < count ? values[static_cast<std::size_t>(k)] : 1; }
+};
+
+// What the parser finds, in the order it finds it: `text` gets bytes that
+// are none of the control characters, to be shown; `control` gets BEL, BS,
+// TAB, LF, FF or CR; `sequence` a whole sequence, and answers false when
+// its final byte is no sequence of ours, which the parser then takes as
+// text.
+template <typename H>
+concept AnsiHandler = requires(H h, const uint8_t* bytes, std::size_t n, uint8_t c,
+                               const AnsiSequence& s) {
+  h.text(bytes, n);
+  h.control(c);
+  { h.sequence(s) } -> std::same_as<bool>;
+};
+
+class AnsiParser {
+ public:
+  // Parses `bytes`, a continuation of everything fed before, and tells
+  // `handler` what it found. A sequence not finished yet is kept for the
+  // next call. An ESC without '[' is dropped, and so is a sequence with a
+  // number past 1989: the byte that gave it away counts as text.
+  template <AnsiHandler H>
+  void feed(std::string_view bytes, H& handler);
+
+ private:
+  enum class State : uint8_t {
+    kText,        // bytes are shown
+    kEscape,      // after ESC: a '[' starts a sequence
+    kParameters,  // inside ESC [: digits, ';' and '?' up to the final byte
+  };
+  static constexpr int kNoNumber = -1;
+  static constexpr uint8_t kEsc = 27;
+
+  // The bytes that text does not show: BEL, BS, TAB, LF, FF, CR and ESC.
+  static constexpr std::array<bool, 256> kControl = [] {
+    std::array<bool, 256> t{};
+    for (int c : {7, 8, 9, 10, 12, 13, 27}) t[static_cast<std::size_t>(c)] = true;
+    return t;
+  }();
+
+  template <AnsiHandler H>
+  const uint8_t* text(const uint8_t* at, const uint8_t* end, H& handler);
+  template <AnsiHandler H>
+  const uint8_t* parameters(const uint8_t* at, const uint8_t* end, H& handler);
+  void start_sequence() {
+    state_ = State::kParameters;
+    sequence_.count = 0;
+    number_ = kNoNumber;
+  }
+
+  State state_ = State::kText;
+  AnsiSequence sequence_;
+  int number_ = kNoNumber;  // the parameter being read
+};
+
+// The parser is a template so that the handler's calls, one every few
+// bytes in colour art, are inlined into its loops.
+
+template <AnsiHandler H>
+void AnsiParser::feed(std::string_view bytes, H& handler) {
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* const end = at + bytes.size();
+  while (at < end) {
+    switch (state_) {
+      case State::kText:
+        at = text(at, end, handler);
+        break;
+      case State::kEscape:
+        // Anything but '[' is read again as text; the ESC is dropped.
+        state_ = State::kText;
+        if (*at == '[') {
+          ++at;
+          start_sequence();
+        }
+        break;
+      case State::kParameters:
+        at = parameters(at, end, handler);
+        break;
+    }
+  }
+}
+
+// Text up to the end of the write, or up to an ESC [ whose sequence it
+// then reads on, without a turn through the states: colour art is a
+// sequence every few bytes.
+template <AnsiHandler H>
+const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handler) {
+  for (;;) {
+    const uint8_t* run = at;
+    while (at < end && !kControl[*at]) ++at;
+    if (at > run) handler.text(run, static_cast<std::size_t>(at - run));
+    if (at == end) return at;
+    const uint8_t c = *at++;
+    if (c != kEsc) {
+      handler.control(c);
+    } else if (at == end || *at != '[') {
+      state_ = State::kEscape;
+      return at;
+    } else {
+      start_sequence();
+      at = parameters(at + 1, end, handler);
+      if (state_ != State::kText) return at;
+    }
+  }
+}
+
+// Digits, ';' and '?' up to the final byte: the whole sequence in one go
+// where the write holds it, else as far as it goes.
+template <AnsiHandler H>
+const uint8_t* AnsiParser::parameters(const uint8_t* at, const uint8_t* end, H& handler) {
+  int number = number_;
+  int count = sequence_.count;
+  // Past the last slot the digits of further parameters run together, so
+  // that a flood of them ends as a number too long.
+  const auto store = [&] {
+    if (count < AnsiSequence::kMaxParameters && number != kNoNumber) {
+      sequence_.values[static_cast<std::size_t>(count++)] = number;
+      number = kNoNumber;
+    }
+  };
+  for (; at < end; ++at) {
+    const uint8_t c = *at;
+    if (static_cast<unsigned>(c - '0') <= 9) {
+      if (number > 198) {  // a number this long is no sequence of ours
+        state_ = State::kText;
+        return at;
+      }
+      number = (number == kNoNumber ? 0 : number * 10) + (c - '0');
+    } else if (c == ';') {
+      store();
+    } else if (c != '?') {  // '?', a private-mode marker, is ignored
+      store();
+      state_ = State::kText;
+      sequence_.count = count;
+      sequence_.final_byte = c;
+      return handler.sequence(sequence_) ? at + 1 : at;
+    }
+  }
+  number_ = number;
+  sequence_.count = count;
+  return at;
+}
+
+}  // namespace igm

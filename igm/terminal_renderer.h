@@ -1,0 +1,53 @@
+// The terminal renderer: what the sysop's terminal (UTF-8, ANSI colours,
+// line wrap off) shows of the local screen, and the bytes that bring it
+// up to date. It writes nothing itself; the terminal console sends them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "igm/screen.h"
+
+namespace igm {
+
+class TerminalRenderer {
+ public:
+  TerminalRenderer();
+
+  // The terminal's screen is not known (a new terminal, or one that was
+  // resized): the next draw clears it and draws every cell.
+  void forget_screen() { whole_ = true; }
+  // The terminal was put back as it starts: its screen not known, and
+  // its cursor hidden.
+  void terminal_reset() {
+    whole_ = true;
+    cursor_shown_ = false;
+  }
+  bool knows_screen() const { return !whole_; }
+
+  // The bytes for the cells that changed since the last draw, and for
+  // the cursor; from then on they count as shown. After the grid was
+  // cleared (or the screen forgotten) they begin with a clear of the
+  // terminal and leave out the blanks in the default colour. The view
+  // holds until the next draw.
+  std::string_view draw(const Screen& screen);
+
+ private:
+  // The cells of row `r` that look other than what it shows.
+  char* draw_row(char* out, int r, const Cell* now, const Cell* shown);
+  char* draw_cursor(const Screen& screen, char* out, bool drew);
+
+  // One buffer for the worst of frames, so that a draw never grows a
+  // string.
+  std::unique_ptr<char[]> frame_;
+  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  bool whole_ = true;
+  uint64_t clears_seen_ = 0;  // the grid's clear count when last drawn
+  int attr_ = -1;             // attribute the terminal is set to, -1 unknown
+  bool cursor_shown_ = false;
+  int cursor_row_ = 0, cursor_column_ = 0;
+};
+
+}  // namespace igm
