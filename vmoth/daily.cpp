@@ -147,28 +147,34 @@ size_t read_tail(const LineReader& in, const RawLine& name, std::string (&fields
   return name.terminated ? at : name.next;
 }
 
+// The next record of the player keyed `key` from `at` on: its marker line
+// and its name line. False when there is none.
+bool next_record_of(const LineReader& in, std::string_view key, size_t at, RawLine& marker,
+                    RawLine& name) {
+  while (!in.at_end(at)) {
+    marker = in.line(at);
+    if (!name_line(in, marker, name)) {
+      at = marker.next;
+    } else if (!same_name(name.text, key)) {
+      at = after_other_name(name);
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The record of the player keyed `key` in the file's bytes, if it has one.
 std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) {
   const LineReader in(bytes);
-  RawLine name;
-  for (size_t at = 0; !in.at_end(at);) {
-    const RawLine l = in.line(at);
-    if (!name_line(in, l, name)) {
-      at = l.next;
-      continue;
-    }
-    if (!same_name(name.text, key)) {
-      at = after_other_name(name);
-      continue;
-    }
-    std::string fields[kRecordTail];
-    read_tail(in, name, fields);
-    StoredDay day{fields[0], {}};
-    size_t n = 1;
-    for (int16_t* f : daily_fields(day.numbers)) *f = decimal_to_integer(fields[n++]);
-    return day;
-  }
-  return std::nullopt;
+  RawLine marker, name;
+  if (!next_record_of(in, key, 0, marker, name)) return std::nullopt;
+  std::string fields[kRecordTail];
+  read_tail(in, name, fields);
+  StoredDay day{fields[0], {}};
+  size_t n = 1;
+  for (int16_t* f : daily_fields(day.numbers)) *f = decimal_to_integer(fields[n++]);
+  return day;
 }
 
 void new_day(Visit& visit) {
@@ -249,19 +255,10 @@ std::string without_daily_records(std::string_view bytes, std::string_view user,
   std::string out;
   size_t copied = 0;
   removed = 0;
-  RawLine name;
-  for (size_t at = 0; !in.at_end(at);) {
-    const RawLine l = in.line(at);
-    if (!name_line(in, l, name)) {
-      at = l.next;
-      continue;
-    }
-    if (!same_name(name.text, key)) {
-      at = after_other_name(name);
-      continue;
-    }
+  RawLine marker, name;
+  for (size_t at = 0; next_record_of(in, key, at, marker, name);) {
     std::string fields[kRecordTail];
-    out.append(all.substr(copied, l.start - copied));
+    out.append(all.substr(copied, marker.start - copied));
     at = copied = read_tail(in, name, fields);
     ++removed;
   }
@@ -322,17 +319,8 @@ void save_day(igm::Door& door, std::string_view key, const StoredDay& day) {
     std::string out;
     out.reserve(all.size() + 256);
     size_t copied = 0;
-    RawLine name;
-    for (size_t at = 0; !in.at_end(at);) {
-      const RawLine l = in.line(at);
-      if (!name_line(in, l, name)) {
-        at = l.next;
-        continue;
-      }
-      if (!same_name(name.text, key)) {
-        at = after_other_name(name);
-        continue;
-      }
+    RawLine marker, name;
+    for (size_t at = 0; next_record_of(in, key, at, marker, name);) {
       at = name.next;
       out.append(all.substr(copied, name.next - copied));
       if (!name.terminated) out += "\r\n";  // the name ended the file

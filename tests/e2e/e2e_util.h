@@ -423,6 +423,17 @@ class HeldLock {
   bool held_ = false;
 };
 
+// Has the caller look around, which tells LORD's news of the gold found,
+// while `news` holds the news file, and waits until the door is in its wait
+// for it. False when the look around never showed.
+inline bool look_around_into_the_news_wait(Far& caller, const HeldLock& news) {
+  if (!news.held()) return false;
+  caller.press("L");
+  if (!caller.wait_for("gold pieces!")) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return true;
+}
+
 // The door's log line for a lost carrier, as it lies in the game directory.
 inline bool logged(const Installation& install, const std::string& text) {
   return install.read("VMOTH/ZOZORI.ERR").find(text) != std::string::npos;

@@ -327,10 +327,7 @@ TEST_P(LockWait, EndsAsALostCarrierWhileItWaits) {
   let_go_of_door_side();
   reach_main_menu();
   const e2e::HeldLock news(install.path("LORD/LOGNOW.TXT"));
-  ASSERT_TRUE(news.held());
-  caller->press("L");
-  ASSERT_TRUE(caller->wait_for("gold pieces!")) << caller->seen;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the wait
+  ASSERT_TRUE(e2e::look_around_into_the_news_wait(*caller, news)) << caller->seen;
   jitter();
   const auto closed = e2e::Clock::now();
   caller->hang_up();

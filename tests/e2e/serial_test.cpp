@@ -129,10 +129,7 @@ TEST_F(SerialVisit, SilentTerminalGetsPlainTextWithFormFeeds) {
 TEST_F(SerialVisit, LineClosedDuringALockWaitIsALostCarrier) {
   reach_main_menu();
   const e2e::HeldLock news(install.path("LORD/LOGNOW.TXT"));
-  ASSERT_TRUE(news.held());
-  caller->press("L");
-  ASSERT_TRUE(caller->wait_for("gold pieces!")) << caller->seen;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the wait
+  ASSERT_TRUE(e2e::look_around_into_the_news_wait(*caller, news)) << caller->seen;
   caller->hang_up();
   ASSERT_TRUE(door.wait(8000)) << "the door is still running";
   EXPECT_EQ(door.status, kExitFatal);
