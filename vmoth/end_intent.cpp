@@ -81,8 +81,8 @@ std::string intent_text(const EndIntent& intent) {
   std::string out;
   for (const std::string& line :
        {std::string(kMark), igm::decimal(intent.record_number), intent.key,
-        day_line(intent.day_before), day_line(intent.day_after),
-        record_line(intent.record_before), record_line(intent.record_after)}) {
+        day_line(intent.day_before), day_line(intent.day_after), record_line(intent.record_before),
+        record_line(intent.record_after)}) {
     out += line;
     out += igm::kCrLf;
   }

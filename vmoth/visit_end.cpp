@@ -50,8 +50,9 @@ void settle(igm::Door& door, const EndIntent& intent, const EndIntent::Record& r
   if (day && *day == intent.day_after && !record_written(record_now, intent)) {
     save_day(door, intent.key, intent.day_before);
     igm::log_error(door, "The end of " + intent.key + "'s last visit was cut off before " +
-                             door.paths().resolve(door.settings.player_file_path) + " was written: its day and bank " +
-                             "were set back (" + intent_path(door) + ")");
+                             door.paths().resolve(door.settings.player_file_path) +
+                             " was written: its day and bank " + "were set back (" +
+                             intent_path(door) + ")");
   }
   remove_intent(door);
 }
@@ -63,8 +64,8 @@ std::string read_small_file(igm::Door& door, const std::string& name) {
     igm::DosFile f = igm::shared_open(door, name, igm::OpenMode::kBinary);
     char buf[1024];
     // An intent is some 1.1 KB: more is no intent of ours.
-    for (size_t got; text.size() < 8192 && (got = f.read_at(static_cast<int64_t>(text.size()),
-                                                              buf, sizeof buf)) > 0;) {
+    for (size_t got; text.size() < 8192 &&
+                     (got = f.read_at(static_cast<int64_t>(text.size()), buf, sizeof buf)) > 0;) {
       text.append(buf, got);
     }
   });

@@ -45,8 +45,9 @@ bool plant(const std::string& path, Thing t) {
 bool still_there(const std::string& path, Thing t) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return false;
-  return t == Thing::kFifo ? S_ISFIFO(st.st_mode) : t == Thing::kDirectory ? S_ISDIR(st.st_mode)
-                                                                            : S_ISCHR(st.st_mode);
+  return t == Thing::kFifo        ? S_ISFIFO(st.st_mode)
+         : t == Thing::kDirectory ? S_ISDIR(st.st_mode)
+                                  : S_ISCHR(st.st_mode);
 }
 
 struct Place {

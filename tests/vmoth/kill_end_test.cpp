@@ -82,9 +82,9 @@ using Rule = std::function<int(const std::string& call, const std::string& path)
 
 struct VisitPlan {
   std::string keys = kVisitKeys;
-  int kill_at = 0;          // the file call that is killed, from 1; 0 none
-  int end_pipe = -1;        // told with a byte when the end begins
-  Rule end_fault;           // the file layer from the end's beginning on
+  int kill_at = 0;                // the file call that is killed, from 1; 0 none
+  int end_pipe = -1;              // told with a byte when the end begins
+  Rule end_fault;                 // the file layer from the end's beginning on
   bool record_read_only = false;  // PLAYER.DAT from the end's beginning on
 };
 
@@ -295,18 +295,17 @@ bool on_record(const std::string& call, const std::string& path, const char* whi
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnwritableRecord,
-    ::testing::Values(
-        RecordFault{"read_only_file", nullptr, true, false},
-        RecordFault{"full_disk",
-                    [](const std::string& c, const std::string& p) {
-                      return on_record(c, p, "pwrite") ? -ENOSPC : 0;
-                    },
-                    false, false},
-        RecordFault{"failed_sync_after_the_bytes",
-                    [](const std::string& c, const std::string& p) {
-                      return on_record(c, p, "fsync") ? -EIO : 0;
-                    },
-                    false, true}),
+    ::testing::Values(RecordFault{"read_only_file", nullptr, true, false},
+                      RecordFault{"full_disk",
+                                  [](const std::string& c, const std::string& p) {
+                                    return on_record(c, p, "pwrite") ? -ENOSPC : 0;
+                                  },
+                                  false, false},
+                      RecordFault{"failed_sync_after_the_bytes",
+                                  [](const std::string& c, const std::string& p) {
+                                    return on_record(c, p, "fsync") ? -EIO : 0;
+                                  },
+                                  false, true}),
     [](const ::testing::TestParamInfo<RecordFault>& p) { return p.param.name; });
 
 }  // namespace

@@ -31,7 +31,7 @@ struct VisitRun {
 // A remote visit with `keys` on a fresh installation that `prepare` changed,
 // in a child process of its own, so that its memory is its own.
 VisitRun visit_in_child(const std::function<void(testing_support::SampleInstall&)>& prepare,
-                   const std::string& keys) {
+                        const std::string& keys) {
   int told[2];
   if (pipe(told) != 0) return {};
   const pid_t pid = fork();

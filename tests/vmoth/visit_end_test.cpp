@@ -99,10 +99,10 @@ TEST_P(NextStart, KeepsTheDayOnlyWhenTheRecordHoldsTheVisit) {
   const igm::PlayerRecord found = igm::decode_player(bytes);
   const EndIntent intent = deposit_intent(found);
 
-  igm::PlayerRecord now = igm::decode_player(
-      f.record == Found::kRecordAfter || f.record == Found::kPlayedOnFromAfter
-          ? intent.record_after
-          : intent.record_before);
+  igm::PlayerRecord now =
+      igm::decode_player(f.record == Found::kRecordAfter || f.record == Found::kPlayedOnFromAfter
+                             ? intent.record_after
+                             : intent.record_before);
   if (f.record == Found::kPlayedOnFromBefore || f.record == Found::kPlayedOnFromAfter) {
     // A forest fight won meanwhile: gold, and the fight itself.
     now.gold += 333;
