@@ -10,13 +10,6 @@
 
 namespace vmoth::brawl_parts {
 
-namespace {
-
-// A name of an opponent or a find, with room to spare.
-constexpr size_t kLineLimit = 256;
-
-}  // namespace
-
 std::string file_line(Visit& visit, std::string_view file, int32_t k) {
   igm::Door& door = visit.door;
   std::string line;
@@ -29,7 +22,7 @@ std::string file_line(Visit& visit, std::string_view file, int32_t k) {
     // game's handler takes for a player without a daily record; a short
     // installation file lends its last line instead.
     while (read < k && !f.at_end()) {
-      line = f.read_line(kLineLimit);
+      line = f.read_line(kFileLineLimit);
       ++read;
     }
     f.close();
