@@ -8,20 +8,26 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_CXX ?= clang++-16
 FUZZ_PACKAGES ?= clang-16 libclang-rt-16-dev
 FUZZ_SECONDS ?= 600
+# libvterm is the caller's terminal in the end-to-end tests; man-db formats
+# the man pages for their test.
+TEST_PACKAGES ?= libgtest-dev libgmock-dev libvterm-dev pkg-config man-db
+# The builds that test treat warnings as errors; a user's build does not.
+TEST_OPTIONS = -DVMOTH_WERROR=ON
 
 .PHONY: demo test build bench fuzz-build fuzz clean
 
 demo:
-	sh scripts/demo.sh
+	sh scripts/deps.sh
+	JOBS=$(JOBS) sh scripts/demo.sh
 
 build:
-	sh scripts/deps.sh
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	sh scripts/deps.sh $(TEST_PACKAGES)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TEST_OPTIONS)
 	cmake --build build -j$(JOBS)
 
 test: build
 	cd build && ctest --output-on-failure -j$(JOBS)
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVMOTH_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVMOTH_SANITIZE=ON $(TEST_OPTIONS)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) fuzz-build
@@ -35,12 +41,14 @@ bench:
 fuzz-build:
 	sh scripts/deps.sh $(FUZZ_PACKAGES)
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVMOTH_FUZZ=ON -DVMOTH_TESTS=OFF
+	  -DVMOTH_FUZZ=ON -DVMOTH_TESTS=OFF $(TEST_OPTIONS)
 	cmake --build build-fuzz -j$(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS, FUZZ_PARALLEL at once.
 fuzz: fuzz-build
 	sh scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# Every build directory (build-demo, build-install, build-release too) and
+# the demo's installation.
 clean:
-	rm -rf build build-asan build-bench build-fuzz demo
+	rm -rf build build-* demo

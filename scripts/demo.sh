@@ -7,10 +7,26 @@ build=${BUILD:-$here/build-demo}
 node=${NODE:-1}
 place=${DEMO_DIR:-$here/demo}
 
-echo "Building the door in $build (a minute or two the first time) ..."
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMOTH_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target vmoth vmoth-mkplayers >/dev/null
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The build is this script's own, not a part of a make that started it:
+# without make's nesting it prints no "Entering directory" lines.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
+# The configure step's output is kept for when it fails; the build shows
+# each file as it compiles, so a first build that takes a while is seen
+# to be working.
+echo "Configuring the build in $build ..."
+log=$(mktemp)
+if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMOTH_TESTS=OFF >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
+echo "Building the door and the sample's player file tool, $jobs at a time ..."
+cmake --build "$build" -j"$jobs" --target vmoth vmoth-mkplayers
+
+echo "Laying out the sample installation in $place ..."
 rm -rf "$place"
 mkdir -p "$place/VMOTH" "$place/LORD"
 cp -R "$here/data/game/." "$place/VMOTH/"

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages a build needs, when missing: the compiler
+# and CMake always, and the packages named on the command line (the
+# Makefile names those of the tests, the benchmarks or the fuzz targets).
 set -eu
-# libvterm is the caller's terminal in the end-to-end tests; man-db formats
-# the man pages for their test.
-need="cmake g++ make libgtest-dev libgmock-dev libvterm-dev pkg-config man-db $*"
+need="cmake g++ make $*"
 missing=""
 for p in $need; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

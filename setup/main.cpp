@@ -14,7 +14,7 @@
 #include "setup/game_dir.h"
 #include "setup/installation.h"
 #include "setup/module_file.h"
-#include "vmoth/visit.h"
+#include "vmoth/version.h"
 
 namespace {
 

@@ -9,11 +9,9 @@
 
 #include "igm/door.h"
 #include "vmoth/chance.h"
+#include "vmoth/version.h"
 
 namespace vmoth {
-
-inline constexpr std::string_view kGameName = "The Velvet Moth";
-inline constexpr std::string_view kGameVersion = " v1.5";
 
 // What the player did today and keeps in the bar's bank (VMOTH_PD.DAT).
 struct DailyRecord {

@@ -342,16 +342,18 @@ TEST_P(LockWait, EndsAsALostCarrierWhileItWaits) {
   std::array<uint8_t, igm::kPlayerRecordSize> bytes{};
   const std::string players = install.read("LORD/PLAYER.DAT");
   std::copy_n(players.begin(), bytes.size(), bytes.begin());
-  const bool saved = igm::decode_player(bytes).gold > sample::players()[0].gold &&
-                     e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")) ==
-                         e2e::day_lines(daily_before, true);
+  const bool saved =
+      igm::decode_player(bytes).gold > sample::players()[0].gold &&
+      e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")) == e2e::day_lines(daily_before, true);
   EXPECT_TRUE(saved) << "the day or the record was not written back";
   std::cout << "[ hang-up  ] lock wait, " << kind << " closed: " << (saved ? "saved" : "NOT SAVED")
             << ", ended " << took << " ms after\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hangups, LockWait, ::testing::Values("pipes", "socket"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 class HalfClosedLine : public Hangup, public ::testing::WithParamInterface<const char*> {};
 

@@ -64,12 +64,18 @@ class TerminalConsoleTest : public ::testing::Test {
   std::size_t stall() {
     const std::string filler(1024, 'x');
     std::size_t filled = 0;
-    // Big pieces first, then single bytes into what room is left.
-    for (std::size_t piece : {filler.size(), std::size_t{1}}) {
-      for (ssize_t n; (n = write(side_, filler.data(), piece)) > 0;) {
-        filled += static_cast<std::size_t>(n);
+    // Big pieces first, then single bytes into what room is left. The
+    // kernel moves what was written on towards the reader's side a moment
+    // later and may free room then: filled again until no room comes.
+    do {
+      for (std::size_t piece : {filler.size(), std::size_t{1}}) {
+        for (ssize_t n; (n = write(side_, filler.data(), piece)) > 0;) {
+          filled += static_cast<std::size_t>(n);
+        }
       }
-    }
+      pollfd room{side_, POLLOUT, 0};
+      if (poll(&room, 1, 50) <= 0) break;
+    } while (true);
     return filled;
   }
 

@@ -64,7 +64,9 @@ TEST_F(DosTree, ALineStopsAtItsBoundAndHasNoNul) {
       {"a line past the bound at the end", "one\r\n" + huge, {"one", huge.substr(0, 10)}},
       {"NULs within a line", std::string("a\0b\0\0c\r\n", 8), {"abc"}},
       {"nothing but NULs", std::string(200000, '\0') + "\nend", {"", "end"}},
-      {"NULs not counted against the bound", std::string(20, '\0') + "0123456789AB", {"0123456789"}},
+      {"NULs not counted against the bound",
+       std::string(20, '\0') + "0123456789AB",
+       {"0123456789"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// `cmake --install` into a temporary prefix, then what a sysop does with
+// `cmake --install --strip` into a temporary prefix, then what a sysop does with
 // it: the layout, the man pages through man(1), `vmoth --help` and
 // `--version`, and the README's walk from the installed files to a bar that
 // LORD starts through the line vmoth-setup wrote.
@@ -76,6 +76,11 @@ void check_layout(const std::string& prefix) {
   EXPECT_EQ(files_under(prefix), expected);
   for (const char* program : {"bin/vmoth", "bin/vmoth-setup"}) {
     EXPECT_EQ(::access((prefix + "/" + program).c_str(), X_OK), 0) << program;
+    // Installed as the README says, with --strip: no symbol table, no
+    // debug information (their section names would be in the file).
+    const std::string bytes = read_file(prefix + "/" + program);
+    EXPECT_EQ(bytes.find(".symtab"), std::string::npos) << program;
+    EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << program;
   }
   EXPECT_EQ(read_file(prefix + "/share/vmoth/ZOZORI.DAT"),
             read_file(fs::path(VMOTH_SOURCE_DIR) / "data/dist/ZOZORI.DAT"));
@@ -228,7 +233,7 @@ TEST(Installed, LayoutDocumentationAndAVisitFromLordsList) {
   TempDir prefix("vmoth-prefix");
   ASSERT_FALSE(prefix.path.empty());
   const Ran installed =
-      run_program({VMOTH_CMAKE, "--install", VMOTH_BUILD_DIR, "--prefix", prefix.path},
+      run_program({VMOTH_CMAKE, "--install", VMOTH_BUILD_DIR, "--prefix", prefix.path, "--strip"},
                   testing_support::plain_environment(), prefix.path);
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
 

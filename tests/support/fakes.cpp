@@ -79,7 +79,7 @@ void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
 }
 
 void Script::keys(std::string_view ks) {
-  for (char c : ks) items_.push_back(std::string(1, c));
+  for (char c : ks) items_.emplace_back(std::in_place_type<std::string>, 1, c);
 }
 
 int64_t Script::next_due() const {

@@ -63,9 +63,11 @@ class Script {
   explicit Script(FakeClock& clock) : clock_(clock) {}
   // When the next item is due (the clock's ms), or -1 when none is left.
   int64_t next_due() const;
-  void key(std::string k) { items_.push_back(std::move(k)); }
+  // Items are built in place: a variant moved out of a temporary makes
+  // g++ 12 at -O3 warn that its other alternative is uninitialised.
+  void key(std::string k) { items_.emplace_back(std::in_place_type<std::string>, std::move(k)); }
   void keys(std::string_view ks);  // one key per character
-  void pause(int ms) { items_.push_back(Pause{ms}); }
+  void pause(int ms) { items_.emplace_back(std::in_place_type<Pause>, ms); }
   // The next key due now, or "".
   std::string next();
   bool has_due();

@@ -68,11 +68,10 @@ TEST_P(LinkAtTheDailyFile, IsFollowedOnlyWhenTheDoorsUsersOrRoots) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, LinkAtTheDailyFile,
-    ::testing::Values(LinkCase{"the_doors_users", Owner::kDoorsUser, true},
-                      LinkCase{"roots", Owner::kRoot, true},
-                      LinkCase{"another_users", Owner::kAnotherUser, false}),
-    [](const ::testing::TestParamInfo<LinkCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Owners, LinkAtTheDailyFile,
+                         ::testing::Values(LinkCase{"the_doors_users", Owner::kDoorsUser, true},
+                                           LinkCase{"roots", Owner::kRoot, true},
+                                           LinkCase{"another_users", Owner::kAnotherUser, false}),
+                         [](const ::testing::TestParamInfo<LinkCase>& p) { return p.param.name; });
 
 }  // namespace
