@@ -1,5 +1,7 @@
 #include "vmoth/visit_end.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -14,8 +16,15 @@
 namespace vmoth {
 namespace {
 
-std::string intent_path(igm::Door& door) {
-  return door.paths().resolve(intent_file_name(door.settings.record_number));
+// The door works in the game directory, and the name is the game's own in
+// one spelling: it needs no look-up, which a name that is missing would
+// cost a listing of the directory at every start.
+std::string intent_path(igm::Door& door) { return intent_file_name(door.settings.record_number); }
+
+// The intent's path as a sysop's message names it.
+std::string shown_path(igm::Door& door) {
+  const igm::Result<std::string> here = door.fs().getcwd();
+  return here ? *here + "/" + intent_path(door) : intent_path(door);
 }
 
 // Whether the record as it stands holds what the visit wrote. Only the
@@ -52,7 +61,7 @@ void settle(igm::Door& door, const EndIntent& intent, const EndIntent::Record& r
     igm::log_error(door, "The end of " + intent.key + "'s last visit was cut off before " +
                              door.paths().resolve(door.settings.player_file_path) +
                              " was written: its day and bank " + "were set back (" +
-                             intent_path(door) + ")");
+                             shown_path(door) + ")");
   }
   remove_intent(door);
 }
@@ -132,14 +141,15 @@ void save_day_with_the_record(Visit& visit) {
 
 void settle_last_end(Visit& visit) {
   igm::Door& door = visit.door;
-  const std::string name = intent_file_name(door.settings.record_number);
-  if (!igm::file_exists(door, name)) return;
+  const std::string name = intent_path(door);
+  struct stat st {};
+  if (!door.fs().lstat(name, &st)) return;
   const std::optional<EndIntent> intent = read_intent(read_small_file(door, name));
   if (!intent || intent->record_number != door.settings.record_number ||
       intent->key != daily_key(visit)) {
     // Written whole before either file changed, so one that is not whole
     // never changed them; one of another player's is of a record reused.
-    igm::log_error(door, intent_path(door) + " holds no visit's end of " + daily_key(visit) +
+    igm::log_error(door, shown_path(door) + " holds no visit's end of " + daily_key(visit) +
                              ": removed, nothing changed");
     remove_intent(door);
     return;
