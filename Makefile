@@ -8,9 +8,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_CXX ?= clang++-16
 FUZZ_PACKAGES ?= clang-16 libclang-rt-16-dev
 FUZZ_SECONDS ?= 600
-# libvterm is the caller's terminal in the end-to-end tests; man-db formats
-# the man pages for their test.
-TEST_PACKAGES ?= libgtest-dev libgmock-dev libvterm-dev pkg-config man-db
+# libvterm and tmux are the caller's terminals in the end-to-end tests;
+# man-db formats the man pages for their test.
+TEST_PACKAGES ?= libgtest-dev libgmock-dev libvterm-dev tmux pkg-config man-db
 # The builds that test treat warnings as errors; a user's build does not.
 TEST_OPTIONS = -DVMOTH_WERROR=ON
 

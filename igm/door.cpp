@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "igm/caller_probe.h"
 #include "igm/door_kit.h"
 #include "igm/output.h"
 #include "igm/signals.h"
@@ -250,6 +251,7 @@ void Door::start_up() {
   });
   open_ = true;
   present();
+  tell_small_window(*this);
 }
 
 void Door::read_configuration() {
@@ -413,6 +415,9 @@ void Door::ansi_probe() {
       return;
     }
     if (reply.find('\x1b') != std::string::npos) {
+      // A sysop who turned the probe off wants the terminal asked nothing
+      // more, though a node file without ANSI still needs this answer.
+      if (caller_terminal_.probe) ask_caller_terminal(*this);
       send("\x1b[1;24r");
       send("\x1b[?6h");
       caller_modes_set_ = true;
@@ -484,13 +489,19 @@ void Door::exit(Save save, int status) {
 }
 
 // Whatever runs on the caller's terminal after the door (LORD, the BBS)
-// expects the whole screen to scroll and the cursor to go where it says.
-// Both resets send the cursor home, so it is put back where the door left
-// it.
+// expects the whole screen to scroll, the cursor to go where it says and
+// its text in the terminal's own colours, not in the door's last one. The
+// scrolling region and origin mode resets send the cursor home, so it is
+// put back where the door left it.
 void Door::reset_caller_modes() {
-  if (!caller_modes_set_) return;
-  caller_modes_set_ = false;
-  link_->send("\x1b[r\x1b[?6l\x1b[" + decimal(screen.row()) + ";" + decimal(screen.column()) + "H");
+  if (caller_given_back_ || !link_open_ || settings.local_mode) return;
+  caller_given_back_ = true;
+  std::string back;
+  if (settings.ansi) back += "\x1b[0m";
+  if (caller_modes_set_) {
+    back += "\x1b[r\x1b[?6l\x1b[" + decimal(screen.row()) + ";" + decimal(screen.column()) + "H";
+  }
+  if (!back.empty()) link_->send(back);
 }
 
 namespace {

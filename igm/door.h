@@ -180,6 +180,9 @@ class Door {
   void open_link();
   void read_caller_terminal();
   void ansi_probe();
+  // Gives the caller's terminal back as the door found it: its own
+  // colours, and the whole screen scrolling without origin mode when the
+  // probe set them. Once, before the line closes or is hung up.
   void reset_caller_modes();
   void write_player();
   void write_node_file();
@@ -210,6 +213,7 @@ class Door {
   size_t outgoing_sent_ = 0;  // how much of the queue's front the line has taken
   size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
   bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
+  bool caller_given_back_ = false;  // reset_caller_modes has been sent
   Phase phase_ = Phase::kRunning;
   std::function<void()> save_hook_;
   std::function<void(bool)> record_saved_hook_;

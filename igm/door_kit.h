@@ -21,6 +21,7 @@ class DoorKit {
   Link& link() { return *door_.link_; }
   TimerState& timer() { return door_.timer_; }
   KeyDecoder& caller_keys() { return door_.caller_keys_; }
+  CallerTerminal& caller_terminal() { return door_.caller_terminal_; }
 
   void present() { door_.present(); }
   void wait_for_input(int ms) { door_.wait_for_input(ms); }
@@ -28,6 +29,7 @@ class DoorKit {
   void emit(std::string_view bytes) { door_.emit(bytes); }
   void check_carrier() { door_.check_carrier(); }
   void check_line_after_wait() { door_.check_line_after_wait(); }
+  void reset_caller_modes() { door_.reset_caller_modes(); }
   void system_log(std::string_view message) { door_.system_log(message); }
 
   // Names the file whose error stops the run: door exit does not try it

@@ -26,8 +26,11 @@ void sysop_key(Door& door, int code) {
       door.sleep_ms(2000);
       door.exit(Save::kYes);
     case kF4:
-      // The caller sees what was printed before the line goes down.
+      // The caller sees what was printed before the line goes down, and a
+      // BBS that keeps the connection after the door's DTR gets its
+      // terminal back as it was.
       door.flush_output();
+      kit(door).reset_caller_modes();
       if (!door.settings.local_mode) kit(door).link().dtr(0);
       door.exit(Save::kYes);
     default:

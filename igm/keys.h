@@ -19,7 +19,8 @@ namespace igm {
 // - "\b" for BS and for DEL, which most terminals send for Backspace;
 // - several bytes for anything else, which no prompt takes: an escape
 //   sequence (ESC [ ... final byte, ESC O and one character, the Linux
-//   console's ESC [ [ and one character), in UTF-8 a character above 127,
+//   console's ESC [ [ and one character, ESC and a printable character
+//   for Alt with a key), in UTF-8 a character above 127,
 //   a telnet command (255 ...). At most kMaxKeyBytes of them are kept.
 class KeyDecoder {
  public:
@@ -28,9 +29,9 @@ class KeyDecoder {
   struct Options {
     Charset charset = Charset::kCodePage437;
     // ESC and a printable character are one key (Alt with that key), as
-    // the sysop's own terminal sends them together. A caller's ESC never
-    // takes the key after it along: the Escape key, then a letter.
-    bool alt_keys = false;
+    // terminals send them together: Alt+B is no B, at a menu or in a line.
+    // An Escape whose rest does not come is ended by flush().
+    bool alt_keys = true;
   };
 
   KeyDecoder() = default;

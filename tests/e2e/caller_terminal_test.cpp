@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <thread>
@@ -104,6 +105,19 @@ class CallerScreen {
     return {};
   }
 
+  // The cell's background in words.
+  std::string background(int r, int c) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return "the terminal's own";
+    VTermColor black{};
+    vterm_color_indexed(&black, 0);
+    vterm_screen_convert_color_to_rgb(screen_, &black);
+    VTermColor bg = cell.bg;
+    vterm_screen_convert_color_to_rgb(screen_, &bg);
+    return vterm_color_is_equal(&bg, &black) ? "black" : "another colour";
+  }
+
   Place cursor() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -153,7 +167,7 @@ std::string without_colours(const std::string& bytes) {
 
 struct Caller {
   const char* name;
-  bool utf8;  // the terminal's, and ZOZORI_CHARSET with it
+  bool utf8;  // the terminal's; the door finds it out by itself
   friend void PrintTo(const Caller& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -171,7 +185,6 @@ class TodaysTerminal : public ::testing::TestWithParam<Caller> {
     line = std::make_unique<e2e::Far>(master);
     terminal = std::make_unique<CallerScreen>(*line, GetParam().utf8);
     std::vector<std::string> extras = {"ZOZORI_COM1=" + std::string(name)};
-    if (GetParam().utf8) extras.push_back("ZOZORI_CHARSET=utf-8");
     const int null_fd = ::open("/dev/null", O_RDWR);
     e2e::start_on(door, VMOTH_BINARY, install, e2e::door_environment(install, extras), null_fd,
                   null_fd, null_fd);
@@ -207,7 +220,24 @@ class TodaysTerminal : public ::testing::TestWithParam<Caller> {
     EXPECT_EQ(7, terminal->find("some tables.").row);
     EXPECT_EQ(repeated(upper, 78), terminal->row(8));
     EXPECT_EQ(10, terminal->find("Sit at the bar").row);
-    return line->seen.rfind(kMenuRead) + std::strlen(kMenuRead);
+    const std::size_t read_began = line->seen.rfind(kMenuRead) + std::strlen(kMenuRead);
+    const std::string sent = line->seen.substr(0, read_began);
+    if (GetParam().utf8) {
+      // Found out as UTF-8: the frame is on black, whatever the terminal's
+      // own background.
+      for (int r = 1; r <= 8; ++r) EXPECT_EQ("black", terminal->background(r, 1)) << "row " << r;
+      EXPECT_EQ(std::string::npos, sent.find('\xDC'));
+    } else {
+      // Found out as a terminal that counts bytes: the stream is CP437, as
+      // the door always sent it, colour sequences and all.
+      EXPECT_LE(78, std::count(sent.begin(), sent.end(), '\xDC'));
+      EXPECT_EQ(std::string::npos, sent.find("\xE2\x96\x84"));
+      EXPECT_EQ(std::string::npos, sent.find(";40m"));
+      EXPECT_EQ("the terminal's own", terminal->background(1, 1));
+    }
+    // What the character set's test printed is gone.
+    EXPECT_EQ(repeated(lower, 78), terminal->row(1));
+    return read_began;
   }
 
   e2e::Installation install{VMOTH_SOURCE_DIR};

@@ -120,7 +120,8 @@ TEST_F(FossilVisit, TelnetAndBrokenBytesChangeNothingAtTheMenu) {
   const std::string junk = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x22\xff\xfd\x27"s +
                            "\xff\xfa\x18\x00XTERM\xff\xf0\xff\xff\xff\xf1"s + csi + "B" +
                            "\x80\xbf\0\xc3\xa9\x1b"s;
-  caller->press(junk + "*");
+  // The ESC that ends the junk and the first "*" are Alt+*: no key either.
+  caller->press(junk + "**");
   ASSERT_TRUE(caller->wait_for("'s stats")) << caller->seen.substr(mark);
   EXPECT_TRUE(without_colours(caller->seen.substr(mark)).starts_with("\x1b[2J\x1b[H"))
       << caller->seen.substr(mark, 80);

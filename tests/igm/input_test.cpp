@@ -135,7 +135,8 @@ TEST(HotkeyRead, SleepsFromMinuteToMinute) {
   auto door = h.make_remote_door();
   std::vector<int64_t> woke;  // the clock at each wait's start
   EXPECT_EQ(kExitNormal, h.run(*door, [&] {
-    door->start_up();  // 10:00:02
+    const int64_t ten = h.clock.now_ms();  // 10:00:00
+    door->start_up();                      // a little past 10:00:02
     h.clock.on_wait = [&] { woke.push_back(h.clock.now_ms()); };
     h.link.incoming.pause(150000);
     h.link.incoming.key("k");
@@ -143,8 +144,8 @@ TEST(HotkeyRead, SleepsFromMinuteToMinute) {
     EXPECT_EQ("k", hotkey_read(*door));  // 10:02:32
     ASSERT_EQ(3u, woke.size()) << "one wait to each minute, one to the key";
     EXPECT_EQ(start, woke[0]);
-    EXPECT_EQ(start + 58005, woke[1]);   // 10:01:00, just past the turn
-    EXPECT_EQ(start + 118005, woke[2]);  // 10:02:00
+    EXPECT_EQ(ten + 60005, woke[1]);   // 10:01:00, just past the turn
+    EXPECT_EQ(ten + 120005, woke[2]);  // 10:02:00
     door->exit(igm::Save::kYes);
   }));
   EXPECT_NE(h.console.all_frames().find("TimeLeft: 59"), std::string::npos);
@@ -257,6 +258,10 @@ TEST(SysopKeys, F4LowersDtrAndSaves) {
   });
   EXPECT_EQ(kExitNormal, status);
   EXPECT_EQ(std::vector<int>{0}, h.link.dtr_calls);
+  // A BBS that keeps the connection after the door's DTR finds the
+  // terminal as it was, and the resets go once.
+  EXPECT_NE(std::string::npos, h.link.sent_before_dtr.find("\x1b[0m\x1b[r\x1b[?6l"));
+  EXPECT_EQ(h.link.sent_before_dtr, h.link.sent);
   EXPECT_EQ(1, h.link.closes);
   EXPECT_EQ("65", node_file_line(h, 5));
 }
@@ -330,7 +335,10 @@ TEST(HotkeyRead, CallerKeysAsTodaysTerminalsSendThem) {
       {"arrow_split_across_packets", {{1, "\x1b["}, {5, "B"}, {1, "z"}}, "z"},
       {"arrow_half_typed_ahead", {{0, "\x1b["}, {1, "B"}, {1, "z"}}, "z"},
       {"csi_with_100_parameters", {{1, csi_with_100_parameters() + "z"}}, "z"},
-      {"escape_key_then_a_letter", {{1, "\x1b"}, {1, "S"}}, "S"},
+      // Alt and a letter, a digit or a sign: at the main menu Alt+B was a
+      // brawl.
+      {"alt_keys_do_nothing", {{1, "\033B\0331\x1b*z"}}, "z"},
+      {"alt_key_split_across_packets", {{1, "\x1b"}, {1, "S"}, {1, "z"}}, "z"},
       {"escape_at_the_end_of_input", {{1, "\x1b"}, {5000, "S"}}, "S"},
       {"half_sequence_whose_rest_never_comes", {{1, "\x1b[1"}, {5000, "S"}}, "S"},
       {"utf8_character_and_stray_continuation_bytes", {{1, "\xc3\xa9\x80\xbfz"}}, "z"},
@@ -373,6 +381,7 @@ TEST(LineInput, CallerLinesAsTodaysTerminalsSendThem) {
       {"arrows_inside", {{1, "1\x1b[D\x1b[C\x1bOA2\r"}}, "12"},
       {"half_sequence_at_the_end", {{1, "12\x1b[\r"}}, "12"},
       {"escape_at_the_end", {{1, "12\x1b"}, {1, "\r"}}, "12"},
+      {"alt_keys_inside", {{1, "1\x1bs\0339"}, {1, "\x1b"}, {1, "Q2\r"}}, "12"},
       {"csi_with_100_parameters", {{1, "a" + csi_with_100_parameters() + "b\r"}}, "ab"},
       {"utf8_character",
        {{1,

@@ -46,7 +46,7 @@ TEST(KeyDecoder, CallersBytesBecomeOneKeyPerPress) {
       {"csi_with_100_parameters",
        csi_with_parameters(100) + "q",
        {csi_with_parameters(100).substr(0, KeyDecoder::kMaxKeyBytes), "q"}},
-      {"escape_then_a_letter", "\x1bS", {"\x1b", "S"}},
+      {"alt_and_a_letter", "\x1bS\0331x", {"\x1bS", "\0331", "x"}},
       {"escape_escape", "\x1b\x1b[A", {"\x1b", "\x1b[A"}},
       {"half_sequence_ended_by_enter", "\x1b[1\r", {"\x1b[1", "\r"}},
       {"half_ss3_ended_by_enter", "\x1bO\r", {"\x1bO", "\r"}},
@@ -75,12 +75,12 @@ TEST(KeyDecoder, CallersBytesBecomeOneKeyPerPress) {
   }
 }
 
-TEST(KeyDecoder, AltKeysOnlyWhereAsked) {
-  KeyDecoder sysop({.charset = Charset::kUtf8, .alt_keys = true});
+TEST(KeyDecoder, AltKeysUnlessTurnedOff) {
+  KeyDecoder d({.charset = Charset::kUtf8});
   EXPECT_EQ((std::vector<std::string>{"\x1b;", "\x1bx", "\x1b[A", "\x1b", "\r"}),
-            decode(sysop, "\x1b;\x1bx\x1b[A\x1b\r"));
-  KeyDecoder caller;
-  EXPECT_EQ((std::vector<std::string>{"\x1b", ";"}), decode(caller, "\x1b;"));
+            decode(d, "\x1b;\x1bx\x1b[A\x1b\r"));
+  KeyDecoder without({.alt_keys = false});
+  EXPECT_EQ((std::vector<std::string>{"\x1b", ";"}), decode(without, "\x1b;"));
 }
 
 TEST(KeyDecoder, AKeySplitAcrossReadsWaitsForItsRest) {

@@ -53,7 +53,7 @@ TEST(TimeOut, KeyboardTimeOutAboutTwoMinutesIntoTheRead) {
   // The stop's screen, then door exit gives the caller's terminal back.
   EXPECT_EQ(
       "\x1b[0;36m\x1b[2J\x1b[H\x1b[0;32mKeyBoard TimeOut! Terminating ...\r\n"
-      "\x1b[r\x1b[?6l\x1b[2;1H",
+      "\x1b[0m\x1b[r\x1b[?6l\x1b[2;1H",
       h.link.sent);
   EXPECT_TRUE(any_frame_has(h, "KeyBoard TimeOut! Terminating ..."));
   EXPECT_EQ("57", node_file_minutes(h));
@@ -94,7 +94,7 @@ TEST(TimeOut, TwoMinutesLeftExpireAtTheFirstKeyRequest) {
   EXPECT_EQ(kExitFatal, status);
   EXPECT_EQ(
       "\x1b[0;36m\x1b[2J\x1b[H\x1b[0;32mTime expired! Terminating ...\r\n"
-      "\x1b[r\x1b[?6l\x1b[2;1H",
+      "\x1b[0m\x1b[r\x1b[?6l\x1b[2;1H",
       h.link.sent);
   EXPECT_TRUE(any_frame_has(h, "Time expired! Terminating ..."));
   EXPECT_EQ("12-21-2026-10:00:02Time expired! Terminating ...\r\n",

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "igm/text.h"
+
 namespace fs = std::filesystem;
 
 namespace testing_support {
@@ -60,7 +62,19 @@ void Harness::remote_caller(const RemoteCaller& caller) {
   install.write("LORD/INFO.1", crlf_lines({"0", caller.graphics, "NO", "FAIRY NO", caller.minutes,
                                            "Grimwald", "John Smith", "Millbrook", "1", "38400", "0",
                                            "UART", "LOCAL", "CLEAN MODE OFF"}));
-  if (caller.answers_probe) link.incoming.key("\x1b[1;1R");
+  if (!caller.answers_probe) return;
+  link.incoming.key("\x1b[1;1R");
+  // What the door asks next: the window's far corner, and unless the
+  // character set is settled, the cursor after a two-byte character. An
+  // ANSI-BBS terminal of 80 by 25 shows each byte.
+  const auto setting = [&](const char* name) {
+    const auto it = env.find(name);
+    return it == env.end() ? std::string() : igm::upper(igm::trim(it->second));
+  };
+  if (setting("ZOZORI_PROBE") == "OFF") return;
+  const std::string charset = setting("ZOZORI_CHARSET");
+  link.incoming.pause(1);
+  link.incoming.key(charset.empty() || charset == "AUTO" ? "\x1b[25;80R\x1b[1;3R" : "\x1b[25;80R");
 }
 
 std::unique_ptr<igm::Door> Harness::make_remote_door(const RemoteCaller& caller) {

@@ -56,7 +56,8 @@ class Harness {
   // A caller on comm port 1, a UART, in node 1's node file as LORD writes
   // it: `graphics` is its graphics line ("3" ANSI, "0" none), `minutes`
   // the time left. With `answers_probe`, the caller's terminal answers the
-  // ANSI probe.
+  // ANSI probe and the questions after it, as an ANSI-BBS terminal of 80 by
+  // 25 answers them (the settings in `env` decide which are asked).
   struct RemoteCaller {
     std::string graphics = "3";
     std::string minutes = "60";
