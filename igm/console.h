@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "igm/screen.h"
 #include "igm/status.h"
@@ -47,6 +48,10 @@ class Console {
 
   // True once the local terminal went away (hang-up of the sysop's window).
   virtual bool hung_up() const { return false; }
+
+  // A line for the sysop that stays on the display after it was given
+  // back: a message that no error log took. Never waits.
+  virtual void tell(std::string_view) {}
 
   // A line for the error log, given once: why the console stopped showing
   // the door. "" when there is nothing to tell.

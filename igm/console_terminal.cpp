@@ -214,6 +214,16 @@ class TerminalConsole final : public Console {
 
   bool hung_up() const override { return hung_up_; }
 
+  void tell(std::string_view line) override {
+    if (hung_up_) return;
+    const int fd = open_terminal_writer(out_fd_);
+    if (fd < 0) return;
+    const std::string text = std::string(line) + (live_ ? "\r\n" : "\n");
+    const ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::close(fd);
+  }
+
   std::string take_notice() override { return std::exchange(notice_, {}); }
 
  private:

@@ -1,6 +1,10 @@
 #include "igm/door.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "igm/caller_probe.h"
@@ -18,10 +22,43 @@ namespace {
 // only when the backlog reaches this, or at its next wait.
 constexpr size_t kBacklogLimit = 256 * 1024;
 
+// A file of the installation with fewer lines than the door reads says
+// how many it has: the number alone sends the sysop looking everywhere.
 std::vector<std::string> read_lines(DosFile& f, size_t count) {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < count; ++i) lines.push_back(f.read_line());
+  for (size_t i = 0; i < count; ++i) {
+    if (f.at_end()) {
+      throw RuntimeError::explained(
+          kInputPastEnd, f.host_path(),
+          (i == 0 ? std::string("is empty") : "ends after line " + decimal(static_cast<int>(i))) +
+              ", the door reads " + decimal(static_cast<int>(count)) + " lines");
+    }
+    lines.push_back(f.read_line());
+  }
   return lines;
+}
+
+// Why the host path names no regular file: the system's error text (and
+// the first directory on the way that is missing), or what is there.
+std::string why_no_file(FileSystem& fs, const std::string& host) {
+  struct stat st {};
+  const Status found = fs.stat(host, &st);
+  if (found) return S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
+  std::string reason = std::strerror(found.error_number());
+  if (found.error_number() != ENOENT) return reason;
+  std::string missing;
+  for (std::string dir = parent_dir(host); dir != "/" && dir != "." && !fs.stat(dir, &st);
+       dir = parent_dir(dir)) {
+    missing = dir;
+  }
+  if (!missing.empty()) reason += " (no directory " + missing + ")";
+  return reason;
+}
+
+// A game directory with a drive and no separator is what a shell leaves of
+// one whose backslashes it took as escapes.
+bool lost_its_backslashes(const std::string& dir) {
+  return has_drive_letter(dir) && dir.size() > 2 && dir.find_first_of("\\/") == std::string::npos;
 }
 
 // Ends a stop raised inside one of door exit's saves: the exit that the
@@ -202,16 +239,23 @@ void Door::start_up() {
 
   CommandLine command;
   with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
+  const std::string received = "command line received: " + quoted(command_tail_);
   if (!command.has_cp) {
-    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
+    fatal_stop(*this, with_detail("Invalid Path Data on CommandLine!!!, Terminating...", received),
+               Save::kNo);
   }
   if (!command.has_node) {
-    fatal_stop(*this, "No /N<node> after the game directory on CommandLine!!!, Terminating...",
+    fatal_stop(*this,
+               with_detail("No /N<node> after the game directory on CommandLine!!!, Terminating...",
+                           received),
                Save::kNo);
   }
   if (command.game_directory.empty()) {
-    fatal_stop(*this, "Invalid Path Data on CommandLine!!!, Terminating...", Save::kNo);
+    fatal_stop(*this, with_detail("Invalid Path Data on CommandLine!!!, Terminating...", received),
+               Save::kNo);
   }
+  origins_.add(absolute(paths().resolve(command.game_directory)),
+               "game directory " + quoted(command.game_directory) + " from the command line");
   settings.game_directory = command.game_directory;
   settings.node = command.node;
   settings.handshake = command.handshake;
@@ -224,7 +268,13 @@ void Door::start_up() {
   settings.player_file_path = settings.lord_dir() + "PLAYER.DAT";
   read_player();
   if (upper(trim_right(settings.expected_name)) != upper(trim_right(player.name))) {
-    fatal_stop(*this, "Lord PLAYER.DAT Corrupt!!!, Terminating...", Save::kNo);
+    fatal_stop(*this,
+               with_detail("Lord PLAYER.DAT Corrupt!!!, Terminating...",
+                           absolute(paths().resolve(trim_right(settings.player_file_path))) +
+                               ": record " + decimal(settings.record_number - 1) + " holds " +
+                               quoted(trim_right(player.name)) + ", " + node_file_source(6) +
+                               " expects " + quoted(trim_right(settings.expected_name))),
+               Save::kNo);
   }
   record_trusted_ = true;
   settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
@@ -256,43 +306,71 @@ void Door::start_up() {
 
 void Door::read_configuration() {
   const std::string name = settings.game_directory + "\\ZOZORI.DAT";
-  require_drive_mapping(name);
-  if (!file_exists(*this, name)) {
-    fatal_stop(*this, "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
-               Save::kNo);
+  require_drive_mapping(name, "game directory from the command line");
+  std::string more = "command line received: " + quoted(command_tail_);
+  if (lost_its_backslashes(settings.game_directory)) {
+    more += "; its backslashes are gone: quote the line where a shell reads it";
   }
+  require_file(name, "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+               more);
   std::vector<std::string> lines;
+  std::string host;
   with_retry(*this, [&] {
     DosFile f = open_once(*this, name, OpenMode::kInput);
+    host = absolute(f.host_path());
     lines = read_lines(f, 6);
   });
   settings.lord_directory = anchored(directory_field(lines[0]), start_directory_);
   settings.log_directory = anchored(directory_field(lines[1]), start_directory_);
   settings.place_name = fixed(lines[2], 30);
-  require_drive_mapping(settings.lord_dir() + "PLAYER.DAT");
-  if (!file_exists(*this, settings.lord_dir() + "PLAYER.DAT")) {
-    fatal_stop(*this, "Invalid configuration file!!!, Terminating...", Save::kNo);
-  }
+  const std::string lord_origin = "LORD directory from " + host + " line 1";
+  origins_.add(absolute(paths().resolve(settings.log_dir())),
+               "log directory from " + host + " line 2");
+  origins_.add(absolute(paths().resolve(settings.lord_dir())), lord_origin);
+  require_drive_mapping(settings.lord_dir() + "PLAYER.DAT", lord_origin);
+  require_file(settings.lord_dir() + "PLAYER.DAT", "Invalid configuration file!!!, Terminating...");
   settings.configuration_read = true;
 }
 
-void Door::require_drive_mapping(const std::string& dos_path) {
+void Door::require_drive_mapping(const std::string& dos_path, std::string_view origin) {
   // Without it the path only looks missing, and the usual message would
   // send the sysop looking for a file that is there.
   const std::string setting = paths().missing_drive_setting(dos_path);
   if (setting.empty()) return;
   fatal_stop(*this,
              "Drive " + upper(dos_path.substr(0, 2)) + " of " + dos_path + " has no " + setting +
-                 " setting!!!, Terminating...",
+                 " setting!!!, Terminating... (" + std::string(origin) + ")",
              Save::kNo);
+}
+
+void Door::require_file(const std::string& dos_path, std::string_view words,
+                        std::string_view more) {
+  if (file_exists(*this, dos_path)) return;
+  const std::string host = absolute(paths().resolve(dos_path));
+  std::string why = origins_.of(host);
+  if (!more.empty()) why += why.empty() ? std::string(more) : "; " + std::string(more);
+  fatal_stop(*this,
+             with_detail(words, host + ": " + why_no_file(fs(), host) +
+                                    (why.empty() ? "" : " (" + why + ")")),
+             Save::kNo);
+}
+
+std::string Door::node_file_source(int line) {
+  return absolute(paths().resolve(trim_right(settings.node_file_path))) + " line " + decimal(line);
+}
+
+std::string Door::absolute(std::string_view host_path) {
+  if (host_path.starts_with('/')) return std::string(host_path);
+  if (host_path.starts_with("./")) host_path.remove_prefix(2);
+  const std::string cwd = fs().getcwd().value_or(".");
+  return cwd + (cwd.ends_with('/') ? "" : "/") + std::string(host_path);
 }
 
 void Door::read_node_file() {
   settings.node_file_path = settings.lord_dir() + "INFO." + decimal(settings.node);
   const std::string path = trim_right(settings.node_file_path);
-  if (!file_exists(*this, path)) {
-    fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
-  }
+  require_file(path, path + " NOT FOUND!!!, Terminating...",
+               "node " + decimal(settings.node) + " from the command line");
   with_retry(*this, [&] {
     DosFile f = open_once(*this, path, OpenMode::kInput);
     apply_node_file(settings, read_lines(f, 14));
@@ -302,9 +380,8 @@ void Door::read_node_file() {
 
 void Door::read_node_port_file() {
   const std::string path = settings.lord_dir() + "NODE" + decimal(settings.node) + ".DAT";
-  if (!file_exists(*this, path)) {
-    fatal_stop(*this, path + " NOT FOUND!!!, Terminating...", Save::kNo);
-  }
+  require_file(path, path + " NOT FOUND!!!, Terminating...",
+               "node " + decimal(settings.node) + " from the command line");
   with_retry(*this, [&] {
     DosFile f = open_once(*this, path, OpenMode::kInput);
     std::vector<std::string> lines;
@@ -323,13 +400,22 @@ std::array<uint8_t, kPlayerRecordSize> Door::stored_record() {
 std::array<uint8_t, kPlayerRecordSize> Door::record_bytes(OpenMode mode) {
   std::array<uint8_t, kPlayerRecordSize> bytes{};
   with_retry(*this, [&] {
+    const std::string players = trim_right(settings.player_file_path);
+    const std::string record =
+        "record " + decimal(settings.record_number - 1) + " from " + node_file_source(1);
     // Record numbers start at 1; there is no record 0 to read.
-    if (settings.record_number < 1) throw RuntimeError(63);
-    DosFile f = open_once(*this, trim_right(settings.player_file_path), mode);
+    if (settings.record_number < 1) {
+      throw RuntimeError::explained(63, paths().resolve(players), record + " is no record");
+    }
+    DosFile f = open_once(*this, players, mode);
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
     // of an empty key is an illegal function call.
-    if (records < settings.record_number) throw RuntimeError(kIllegalFunctionCall);
+    if (records < settings.record_number) {
+      throw RuntimeError::explained(kIllegalFunctionCall, f.host_path(),
+                                    record + " is past the end: the file holds " +
+                                        decimal(static_cast<int32_t>(records)) + " records");
+    }
     f.read_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
               bytes.size());
     f.close();
@@ -377,11 +463,19 @@ void Door::open_link() {
   how.fossil = settings.fossil;
   int irq = settings.irq;
   if (const Status opened = link_->open(how, irq); !opened) {
-    fatal_stop(*this, opened.message() + "!!!, Terminating...", Save::kNo);
+    fatal_stop(*this,
+               with_detail(opened.message() + "!!!, Terminating...",
+                           "(comm port " + decimal(settings.comm_port) + " from " +
+                               node_file_source(9) + ")"),
+               Save::kNo);
   }
   if (settings.fossil && irq != 0x1954) {
     link_->close();
-    fatal_stop(*this, "Fossil Initialization error!!!, Terminating...", Save::kNo);
+    fatal_stop(*this,
+               with_detail("Fossil Initialization error!!!, Terminating...",
+                           "(FOSSIL from " + node_file_source(12) +
+                               ": stdin and stdout are no open connection from the BBS)"),
+               Save::kNo);
   }
   settings.irq = static_cast<int16_t>(irq);
   link_->set_carrier_watch(2);
@@ -485,6 +579,7 @@ void Door::exit(Save save, int status) {
   screen.clear_window();
   present();
   console_->restore();
+  tell_unlogged();
   throw DoorExitRequest{status};
 }
 
@@ -507,23 +602,25 @@ void Door::reset_caller_modes() {
 namespace {
 
 // The log is worth waiting for, but not worth the player's record: when it
-// cannot be written after the usual waits, the stop goes on without it and
-// still saves what it was asked to save. The message then goes to the
-// system's log, so that no stop is silent.
-void write_error_log(Door& door, const std::string& host_path, std::string_view message) {
+// cannot be written after the usual waits (or waiting cannot help), the
+// stop goes on without it and still saves what it was asked to save. The
+// message then goes to the system's log and to the sysop's terminal, so
+// that no stop is silent.
+bool write_error_log(Door& door, const std::string& host_path, std::string_view message) {
   const std::string line = error_log_line(door.clock().now(), message);
   for (int waits = 0;; ++waits) {
     try {
       append_whole(door.fs(), host_path, line);
-      return;
+      return true;
     } catch (const RuntimeError& e) {
-      if (!is_file_error(e.number()) || waits >= kFileWaits) {
-        const std::string where = host_path.starts_with('/')
-                                      ? host_path
-                                      : door.fs().getcwd().value_or("") + "/" + host_path;
-        kit(door).system_log(std::string(message) + " (not in " + where + ": File access error #" +
-                             decimal(e.number()) + ")");
-        return;
+      if (!is_file_error(e.number()) || waits >= kFileWaits || !may_pass(door, e)) {
+        const std::string reason = e.reason();
+        const std::string text = std::string(message) + " (not in " +
+                                 kit(door).absolute(host_path) + ": File access error #" +
+                                 decimal(e.number()) + (reason.empty() ? "" : ", " + reason) + ")";
+        kit(door).system_log(text);
+        kit(door).unlogged(text);
+        return false;
       }
       door.sleep_ms(1000);
       show_file_wait(door, waits + 1, e.number());
@@ -533,11 +630,25 @@ void write_error_log(Door& door, const std::string& host_path, std::string_view 
 
 }  // namespace
 
-void log_error(Door& door, std::string_view message) {
+bool log_error(Door& door, std::string_view message) {
   const std::string log_dir = door.settings.log_dir();
   const bool marked = !log_dir.empty() && file_exists(door, log_dir + "ZOZORI1.DAT");
   const std::string log = marked ? log_dir + "ZOZORI.ERR" : "ZOZORI.ERR";
-  write_error_log(door, door.paths().resolve(log), message);
+  return write_error_log(door, door.paths().resolve(log), message);
+}
+
+void Door::tell_unlogged() {
+  for (const std::string& message : unlogged_) {
+    const std::string line = message + " (also in the system log: journalctl -t vmoth)";
+    // Before the node file said where the sysop watches, stderr's terminal
+    // is the only guess; a headless console has nobody to tell.
+    if (sysop_sees_nothing_) {
+      if (platform_.early_notice) platform_.early_notice(line);
+    } else {
+      console_->tell(line);
+    }
+  }
+  unlogged_.clear();
 }
 
 void fatal_stop(Door& door, std::string_view message, Save save) {
@@ -550,14 +661,17 @@ void fatal_stop(Door& door, std::string_view message, Save save) {
   // alone.
   if (door.phase_ == Door::Phase::kRunning) door.phase_ = Door::Phase::kStopping;
   door.send_queued();
-  log_error(door, message);
+  const bool logged = log_error(door, message);
   door.screen.set_attribute(7);
   door.screen.clear_window();
   door.tone(3000, 18);
   door.screen.echo(message);
   door.screen.echo("\r\n");
   door.sleep_ms(1000);
-  if (door.sysop_sees_nothing_ && door.platform_.early_notice) door.platform_.early_notice(message);
+  // What no log took reaches the terminal at the exit, with where it went.
+  if (logged && door.sysop_sees_nothing_ && door.platform_.early_notice) {
+    door.platform_.early_notice(message);
+  }
   door.exit(save, kExitFatal);
 }
 

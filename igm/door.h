@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "igm/caller.h"
 #include "igm/clock.h"
@@ -19,6 +20,7 @@
 #include "igm/fs.h"
 #include "igm/keys.h"
 #include "igm/link.h"
+#include "igm/origins.h"
 #include "igm/player.h"
 #include "igm/random.h"
 #include "igm/screen.h"
@@ -145,6 +147,10 @@ class Door {
     if (platform_.system_log) platform_.system_log(message);
   }
   const Environment& env() const { return platform_.env; }
+  std::string absolute(std::string_view host_path);
+  // Tells the sysop's terminal, once the door has given it back, of what
+  // no error log took.
+  void tell_unlogged();
 
   // Shows the local screen as it is now. A console that stopped showing
   // the door says why in the error log, once; the visit goes on.
@@ -170,9 +176,16 @@ class Door {
   void tone(int hertz, int ticks);
 
   void read_configuration();
-  // Stops the start-up, naming the setting, when the path's drive letter
-  // has no ZOZORI_DRIVE_<X>.
-  void require_drive_mapping(const std::string& dos_path);
+  // Stops the start-up, naming the setting and where the path came from,
+  // when the path's drive letter has no ZOZORI_DRIVE_<X>.
+  void require_drive_mapping(const std::string& dos_path, std::string_view origin);
+  // Stops the start-up with `words` when `dos_path` names no regular file,
+  // saying which Linux path was tried, why it is no file and `origin`.
+  // `more` adds to where the name came from.
+  void require_file(const std::string& dos_path, std::string_view words,
+                    std::string_view more = {});
+  // "<the node file's Linux path> line <line>", where a value came from.
+  std::string node_file_source(int line);
   void read_node_file();
   void read_node_port_file();
   void read_player();
@@ -219,6 +232,8 @@ class Door {
   std::function<void(bool)> record_saved_hook_;
   bool open_ = false;  // start-up has finished: a stop then saves what it can
   std::string start_directory_;
+  NameOrigins origins_;
+  std::vector<std::string> unlogged_;  // messages no error log took
   std::optional<StopSignals> stop_signals_;
 
   friend class DoorKit;

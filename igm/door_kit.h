@@ -31,6 +31,15 @@ class DoorKit {
   void check_line_after_wait() { door_.check_line_after_wait(); }
   void reset_caller_modes() { door_.reset_caller_modes(); }
   void system_log(std::string_view message) { door_.system_log(message); }
+  // A message that no error log took, for the sysop's terminal once the
+  // door has given it back.
+  void unlogged(std::string message) { door_.unlogged_.push_back(std::move(message)); }
+
+  // Where the door's directories came from, for the messages.
+  const NameOrigins& origins() const { return door_.origins_; }
+  // A host path as the sysop can look it up: relative ones from the
+  // current directory.
+  std::string absolute(std::string_view host_path) { return door_.absolute(host_path); }
 
   // Names the file whose error stops the run: door exit does not try it
   // again.

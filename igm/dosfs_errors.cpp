@@ -23,11 +23,18 @@ int dos_error(const Status& failed) {
 }
 
 void throw_file_error(const Status& failed, const std::string& path) {
-  throw RuntimeError(dos_error(failed), path);
+  if (!failed.detail().empty()) {
+    throw RuntimeError::system(dos_error(failed), failed.error_number(), path, failed.detail());
+  }
+  throw RuntimeError::system(dos_error(failed), failed.error_number(), path);
 }
 
 void throw_lock_error(const Status& failed, const std::string& path) {
-  if (failed.error_number() == EAGAIN) throw RuntimeError(kPermissionDenied, path, true);
+  // POSIX lets a lock held elsewhere be refused with either: EACCES here is
+  // another node, to be waited for, never a permission to stop on.
+  if (failed.error_number() == EAGAIN || failed.error_number() == EACCES) {
+    throw RuntimeError(kPermissionDenied, path, true);
+  }
   throw_file_error(failed, path);
 }
 

@@ -20,9 +20,9 @@ Result<std::string> followed_name(FileSystem& fs, const std::string& path) {
     // planted by another user would have the door write where that user
     // chose, with the door's rights.
     if (st.st_uid != fs.effective_uid() && st.st_uid != 0) {
-      return Status::system(EACCES, "the link " + at + " belongs to user " +
+      return Status::system(EACCES, "the link " + at + " is of user " +
                                         std::to_string(st.st_uid) +
-                                        ", neither the door's nor root: not followed");
+                                        ", neither the door's user nor root: not followed");
     }
     const Result<std::string> to = fs.readlink(at);
     if (!to) return to.status();
@@ -32,13 +32,15 @@ Result<std::string> followed_name(FileSystem& fs, const std::string& path) {
 
 Status regular_file(const struct stat& st, const std::string& path) {
   if (S_ISREG(st.st_mode)) return {};
-  if (S_ISDIR(st.st_mode)) return Status::system(EISDIR, path + " is a directory, not a file");
+  if (S_ISDIR(st.st_mode)) return Status::system(EISDIR, "a directory, not a file");
   const char* what = S_ISFIFO(st.st_mode)   ? "a FIFO"
                      : S_ISCHR(st.st_mode)  ? "a character device"
                      : S_ISBLK(st.st_mode)  ? "a block device"
                      : S_ISSOCK(st.st_mode) ? "a socket"
                                             : "no regular file";
-  return Status::failure(path + " is " + what + ", not a file");
+  // ENXIO, as the kernel answers for a special file without its device:
+  // waiting would not make it a file.
+  return Status::system(ENXIO, std::string(what) + " at " + path + ", not a file");
 }
 
 Result<int> open_regular(FileSystem& fs, const std::string& path, int flags) {

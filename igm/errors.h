@@ -1,13 +1,15 @@
 // Numbered run-time errors and the end of a run.
 #pragma once
 
+#include <cstring>
 #include <exception>
 #include <string>
 
 namespace igm {
 
-// A numbered run-time error, as the messages show it, and the host path of
-// the file it was met on ("" when no file was involved).
+// A numbered run-time error, as the messages show it, the host path of
+// the file it was met on ("" when no file was involved), and why: the
+// errno of the system call that failed, or the kit's own words.
 class RuntimeError : public std::exception {
  public:
   explicit RuntimeError(int number, std::string file = {}, bool lock_held = false)
@@ -15,16 +17,44 @@ class RuntimeError : public std::exception {
         lock_held_(lock_held),
         file_(std::move(file)),
         what_("run-time error " + std::to_string(number)) {}
+  // A system call on `file` that failed with `system_error` (an errno).
+  static RuntimeError system(int number, int system_error, std::string file) {
+    RuntimeError e(number, std::move(file));
+    e.system_error_ = system_error;
+    return e;
+  }
+  // The same, the kit's own words in place of the system's text.
+  static RuntimeError system(int number, int system_error, std::string file, std::string reason) {
+    RuntimeError e = system(number, system_error, std::move(file));
+    e.reason_ = std::move(reason);
+    return e;
+  }
+  // An error the kit found itself, said in words ("ends after line 3").
+  static RuntimeError explained(int number, std::string file, std::string reason) {
+    RuntimeError e(number, std::move(file));
+    e.reason_ = std::move(reason);
+    return e;
+  }
+
   int number() const { return number_; }
   const std::string& file() const { return file_; }
   // Refused because another node holds the file's lock (error 70).
   bool lock_held() const { return lock_held_; }
+  // errno of the failed system call; 0 when none failed.
+  int system_error() const { return system_error_; }
+  // The system's error text, or the kit's words; "" when nothing is known.
+  std::string reason() const {
+    if (system_error_ > 0 && reason_.empty()) return std::strerror(system_error_);
+    return lock_held_ && reason_.empty() ? "held under another node's lock" : reason_;
+  }
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   int number_;
   bool lock_held_;
+  int system_error_ = 0;
   std::string file_;
+  std::string reason_;
   std::string what_;
 };
 
@@ -57,18 +87,36 @@ inline constexpr int kFileWaits = 6;
 
 // The error trap, for an error raised by one of the kit's own operations:
 // waits one second and returns (the caller tries again) for the file errors
-// 53, 70 and 75 while fewer than kFileWaits waits were made in a row by the
-// operation being tried again (outside one, the wait is the first);
-// otherwise stops the run, naming the file (a host path) in the log line
-// when one is given; once the door is open, that stop saves what it can
-// (door exit with saving, the failing file aside). Never returns for other
-// numbers. A lost carrier found after the wait ends the run as a hang-up.
+// 53, 70 and 75 that may pass (may_pass) while fewer than kFileWaits waits
+// were made in a row by the operation being tried again (outside one, the
+// wait is the first); otherwise stops the run, the log line naming the
+// file's Linux path, the reason and where its name came from; once the
+// door is open, that stop saves what it can (door exit with saving, the
+// failing file aside). Never returns for other numbers. A lost carrier
+// found after the wait ends the run as a hang-up.
+void error_trap(Door& door, const RuntimeError& error);
 void error_trap(Door& door, int number, std::string_view file = {});
 
 // Ends the run for an error that the game's own code met: a file error
 // (53, 70, 75) stops it naming the file and saving what it can, the failing
 // file aside; any other number is a program error, which saves nothing.
 [[noreturn]] void stop_for_error(Door& door, const RuntimeError& error);
+
+// True for a file error that waiting may cure: a file in use, or one that
+// another node is about to make in a directory that is there. A refusal
+// only the sysop can change (permission, a read-only file system, a
+// missing directory, a name too long, a symlink loop, a directory where a
+// file belongs) is not worth a second of anybody's time.
+bool may_pass(Door& door, const RuntimeError& error);
+
+// What a message says of the error after its established words: the
+// Linux path that was tried, the reason and where the name came from,
+// "/srv/bbs/lord/PLAYER.DAT: Permission denied (LORD directory from
+// /srv/bbs/vmoth/ZOZORI.DAT line 1)"; "" when nothing is known.
+std::string error_detail(Door& door, const RuntimeError& error);
+
+// The established words, then the detail after a blank (none when empty).
+std::string with_detail(std::string_view words, std::string_view detail);
 
 // Row 25 of the local screen while a refused file is waited for:
 // "Waiting for file access # <count> (<number>)".
@@ -97,8 +145,10 @@ bool file_exists(Door& door, std::string_view dos_path);
 
 // Appends a line with the date and time to the error log (in the log
 // directory when it holds ZOZORI1.DAT, else in the current directory).
-// A log that stays unwritable after the usual waits is given up silently.
-void log_error(Door& door, std::string_view message);
+// A log that stays unwritable after the usual waits is given up: the
+// message goes to the system's log, and to the sysop's terminal once the
+// door has given it back. False then.
+bool log_error(Door& door, std::string_view message);
 
 // Logs the message to ZOZORI.ERR, shows it locally, and ends the run
 // through door exit with `save`.

@@ -164,6 +164,19 @@ TEST_F(TerminalConsoleTest, RawWhileLiveAndGivenBackOnRestore) {
   EXPECT_EQ("", output());
 }
 
+// A line told after the display was given back stays on the sysop's own
+// screen: it comes after the switch back from the door's screen.
+TEST_F(TerminalConsoleTest, ALineToldAfterRestoreStaysOnTheSysopsScreen) {
+  start();
+  output();
+  console_->restore();
+  console_->tell("Carrier Lost!!, Terminating... (not in /srv/ZOZORI.ERR)");
+  const std::string left = output();
+  EXPECT_TRUE(
+      left.ends_with("\x1b[?1049lCarrier Lost!!, Terminating... (not in /srv/ZOZORI.ERR)\r\n"))
+      << left;
+}
+
 TEST_F(TerminalConsoleTest, DestructorRestoresToo) {
   termios before{};
   tcgetattr(slave_, &before);

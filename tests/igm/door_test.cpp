@@ -56,12 +56,19 @@ class DoorRun : public ::testing::Test {
     });
   }
 
-  // The one log line a fatal stop wrote in `dir` (relative to the root).
-  void expect_logged(const std::string& dir, const std::string& message) {
+  // The one log line a fatal stop wrote in `dir` (relative to the root):
+  // the established words, then nothing or what the stop knows of the
+  // file (its Linux path, or where a name came from).
+  void expect_logged(const std::string& dir, const std::string& words) {
     const std::string log = h.install.read(dir + "/ZOZORI.ERR");
     ASSERT_GE(log.size(), 19u) << "no log in " << dir;
     EXPECT_EQ(log.substr(0, 17), "12-21-2026-10:00:");
-    EXPECT_EQ(log.substr(19), message + "\r\n");
+    EXPECT_TRUE(is_words_then_detail(log.substr(19), words + "\r\n")) << log;
+  }
+  static bool is_words_then_detail(const std::string& line, const std::string& words_crlf) {
+    const std::string words = words_crlf.substr(0, words_crlf.size() - 2);
+    if (line == words_crlf) return true;
+    return line.starts_with(words + " /") || line.starts_with(words + " (");
   }
 
   void expect_nothing_saved() {
@@ -153,7 +160,31 @@ TEST_F(DoorRun, UnusableLocalScreenInARemoteRunIsLoggedOnceAndTheVisitGoesOn) {
 TEST_F(DoorRun, FailureBeforeTheNodeFileIsToldPastTheConsole) {
   h.install.remove("LORD/INFO.1");
   ASSERT_EQ(start_and_exit(), igm::kExitFatal);
-  EXPECT_EQ(h.notices, std::vector<std::string>{"C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating..."});
+  ASSERT_EQ(h.notices.size(), 1u);
+  EXPECT_EQ(h.notices[0], "C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating... " + h.install.lord_dir +
+                              "/INFO.1: No such file or directory (LORD directory from " +
+                              h.install.game_dir +
+                              "/ZOZORI.DAT line 1; node 1 from the command "
+                              "line)");
+}
+
+// When no log takes that line either, the sysop is told once, with where
+// the line could not go and where it went instead.
+TEST_F(DoorRun, UnloggedFailureBeforeTheNodeFileIsToldOnceWithWhereItWent) {
+  h.install.remove("LORD/INFO.1");
+  const std::string log = h.install.lord_dir + "/ZOZORI.ERR";
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    return call == "open" && path.ends_with("ZOZORI.ERR") ? -EROFS : 0;
+  };
+  ASSERT_EQ(start_and_exit(), igm::kExitFatal);
+  ASSERT_EQ(h.notices.size(), 1u);
+  EXPECT_TRUE(h.notices[0].starts_with("C:\\LORD\\INFO.1 NOT FOUND!!!, Terminating... "));
+  EXPECT_TRUE(h.notices[0].ends_with(" (not in " + log +
+                                     ": File access error #75, Read-only file system) (also in "
+                                     "the system log: journalctl -t vmoth)"))
+      << h.notices[0];
+  ASSERT_EQ(h.system_log.size(), 1u);
+  EXPECT_TRUE(h.notices[0].starts_with(h.system_log[0]));
 }
 
 // LORD's directory longer than 31 characters. Cut there, it would name
@@ -325,7 +356,7 @@ TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   h.fs.rule = [&](const std::string& call, const std::string& path) {
     if (call != "open" || path != target || tries >= 4) return 0;
     row25.push_back(door->screen.row_text(25));
-    return tries++ < 3 ? -EACCES : 0;
+    return tries++ < 3 ? -EBUSY : 0;
   };
   ASSERT_EQ(start_and_exit(), igm::kExitNormal);
   ASSERT_EQ(row25.size(), 4u);
@@ -345,7 +376,7 @@ TEST_F(DoorRun, HangUpWhileStartUpWaitsSavesNothing) {
   h.fs.rule = [&](const std::string& call, const std::string& path) {
     if (call != "open" || path != target || refusals >= 2) return 0;
     if (++refusals == 1) raise(SIGHUP);
-    return -EACCES;
+    return -EBUSY;
   };
   EXPECT_EQ(start_and_exit(), igm::kExitFatal);
   igm::reset_hangup_flag();
@@ -358,7 +389,7 @@ TEST_F(DoorRun, HangUpWhileStartUpWaitsSavesNothing) {
 TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   const std::string target = h.install.lord_dir + "/INFO.1";
   h.fs.rule = [&](const std::string& call, const std::string& path) {
-    return call == "open" && path == target ? -EACCES : 0;
+    return call == "open" && path == target ? -EBUSY : 0;
   };
   EXPECT_EQ(start_and_exit(), igm::kExitFatal);
   EXPECT_FALSE(started);
@@ -399,10 +430,11 @@ TEST_P(WriteBack, FaultEndsTheRunWithEachFileOldOrNewWhole) {
   expect_logged("VMOTH", c.message);
   EXPECT_NE(h.console.all_frames().find(c.message), std::string::npos);
 
-  // Six waits of a second, then the stop's own second.
+  // Six waits of a second, then the stop's own second; a refusal that
+  // waiting cannot cure is not waited for.
   const std::vector<int> waits(h.clock.sleeps.begin() + static_cast<long>(sleeps_before),
                                h.clock.sleeps.end());
-  EXPECT_EQ(waits, std::vector<int>(7, 1000));
+  EXPECT_EQ(waits, std::vector<int>(c.error == EACCES ? 1 : 7, 1000));
 
   std::string saved = player_before;
   saved.replace(0, new_record.size(), reinterpret_cast<const char*>(new_record.data()),
@@ -469,7 +501,7 @@ TEST_F(DoorRun, FileThatStoppedTheVisitIsNotTriedAgainAtItsEnd) {
     h.fs.rule = [&](const std::string& call, const std::string& path) {
       if (call != "open" || path != players) return 0;
       ++opens;
-      return -EACCES;
+      return -EBUSY;
     };
     igm::with_retry(*door, [&] {
       igm::shared_open(*door, "C:\\LORD\\PLAYER.DAT", igm::OpenMode::kExistingRandom);
@@ -491,8 +523,8 @@ TEST_F(DoorRun, SavesAfterAStopWaitOutTheirOwnRefusals) {
   const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 99;
     h.fs.rule = [&](const std::string& call, const std::string& path) {
-      if (call == "open" && path == news) return -EACCES;
-      return call == "pwrite" && path == players && record_refusals++ < 2 ? -EACCES : 0;
+      if (call == "open" && path == news) return -EBUSY;
+      return call == "pwrite" && path == players && record_refusals++ < 2 ? -EBUSY : 0;
     };
     igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kAppend);
   });
@@ -511,7 +543,7 @@ TEST_F(DoorRun, RefusalWhileWritingBackIsWaitedOut) {
   const int status = start_and_exit(igm::Save::kYes, [&] {
     door->player.gems = 99;
     h.fs.rule = [&](const std::string& call, const std::string& path) {
-      return call == "pwrite" && path == target && refusals++ < 2 ? -EACCES : 0;
+      return call == "pwrite" && path == target && refusals++ < 2 ? -EBUSY : 0;
     };
   });
   EXPECT_EQ(status, igm::kExitNormal);
@@ -608,7 +640,9 @@ TEST_F(DoorRun, SaveHookFailingInsideAStopWithSavingStillSavesTheRecord) {
   const auto log = split_crlf(h.install.read("VMOTH/ZOZORI.ERR"));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].substr(19), "Carrier Lost!!, Terminating...");
-  EXPECT_EQ(log[1].substr(19), "File access error #53 (NOSUCH.DAT)");
+  EXPECT_EQ(log[1].substr(19), "File access error #53 (NOSUCH.DAT) " + h.install.game_dir +
+                                   "/NOSUCH.DAT: No such file or directory (game directory "
+                                   "\"C:\\VMOTH\" from the command line)");
   std::array<uint8_t, igm::kPlayerRecordSize> saved{};
   const std::string file = h.install.read("LORD/PLAYER.DAT");
   std::copy_n(file.begin(), saved.size(), saved.begin());
@@ -619,9 +653,16 @@ struct StartFailure {
   const char* name;
   const char* tail;
   std::function<void(const testing_support::SampleInstall&)> prepare;
+  // The log line: the established words, then the Linux path, the reason
+  // and where the name came from; {root} stands for the installation.
   const char* message;
   bool program_error;  // the caller is told to notify the sysop first
 };
+
+std::string with_root(std::string text, const std::string& root) {
+  for (size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, root);
+  return text;
+}
 
 class StartUpFailure : public ::testing::TestWithParam<StartFailure> {};
 
@@ -645,11 +686,13 @@ TEST_P(StartUpFailure, EndsWithItsMessageLoggedAndNothingSaved) {
   const std::string log = h.install.read("LORD/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
   EXPECT_EQ(log.substr(0, 17), "12-21-2026-10:00:");
-  EXPECT_EQ(log.substr(19), std::string(c.message) + "\r\n");
+  const std::string message = with_root(c.message, h.install.root);
+  EXPECT_EQ(log.substr(19), message + "\r\n");
   EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
 
-  // The sysop saw the message on the local screen.
-  EXPECT_NE(h.console.all_frames().find(c.message), std::string::npos);
+  // The sysop saw the established words on the local screen.
+  const std::string words = message.substr(0, message.find("Terminating...") + 14);
+  EXPECT_NE(h.console.all_frames().find(words), std::string::npos);
   EXPECT_EQ(h.console.all_frames().find("Program ERROR, please notify the SysOp ...") !=
                 std::string::npos,
             c.program_error);
@@ -672,32 +715,72 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartFailure{"blank_name", "/CPC:\\VMOTH /N1", nullptr,
                      "DoorName or version not defined!!!, Terminating...", false},
-        StartFailure{"no_cp", "/N1", nullptr, "Invalid Path Data on CommandLine!!!, Terminating...",
+        StartFailure{"no_cp", "/N1", nullptr,
+                     "Invalid Path Data on CommandLine!!!, Terminating... command line received: "
+                     "\"/N1\"",
                      false},
         StartFailure{
             "no_config", "/CPC:\\VMOTH /N1", [](const Install& i) { i.remove("VMOTH/ZOZORI.DAT"); },
-            "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...", false},
+            "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating... "
+            "{root}/VMOTH/ZOZORI.DAT: No such file or directory (game directory \"C:\\VMOTH\" "
+            "from the command line; command line received: \"/CPC:\\VMOTH /N1\")",
+            false},
         StartFailure{"no_game_directory", "/CPC:\\NOWHERE /N1", nullptr,
-                     "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...",
+                     "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating... "
+                     "{root}/NOWHERE/ZOZORI.DAT: No such file or directory (no directory "
+                     "{root}/NOWHERE) (game directory \"C:\\NOWHERE\" from the command line; "
+                     "command line received: \"/CPC:\\NOWHERE /N1\")",
+                     false},
+        // What a shell leaves of C:\DOORS\VMOTH when it takes the backslashes.
+        StartFailure{"backslashes_taken", "/CPC:DOORSVMOTH /N1", nullptr,
+                     "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating... "
+                     "{root}/DOORSVMOTH/ZOZORI.DAT: No such file or directory (no directory "
+                     "{root}/DOORSVMOTH) (game directory \"C:DOORSVMOTH\" from the command line; "
+                     "command line received: \"/CPC:DOORSVMOTH /N1\"; its backslashes are gone: "
+                     "quote the line where a shell reads it)",
                      false},
         StartFailure{"no_player_file", "/CPC:\\VMOTH /N1",
                      [](const Install& i) { i.remove("LORD/PLAYER.DAT"); },
-                     "Invalid configuration file!!!, Terminating...", false},
-        StartFailure{"no_node_file", "/CPC:\\VMOTH /N7", nullptr,
-                     "C:\\LORD\\INFO.7 NOT FOUND!!!, Terminating...", false},
+                     "Invalid configuration file!!!, Terminating... {root}/LORD/PLAYER.DAT: No "
+                     "such file or directory (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1)",
+                     false},
+        StartFailure{"wrong_lord_directory", "/CPC:\\VMOTH /N1",
+                     [](const Install& i) {
+                       i.write("VMOTH/ZOZORI.DAT",
+                               crlf_lines({"C:\\LROD\\", "C:\\LORD\\", "Town", "", "", ""}));
+                     },
+                     "Invalid configuration file!!!, Terminating... {root}/LROD/PLAYER.DAT: No "
+                     "such file or directory (no directory {root}/LROD) (LORD directory from "
+                     "{root}/VMOTH/ZOZORI.DAT line 1)",
+                     false},
+        StartFailure{
+            "no_node_file", "/CPC:\\VMOTH /N7", nullptr,
+            "C:\\LORD\\INFO.7 NOT FOUND!!!, Terminating... {root}/LORD/INFO.7: No such "
+            "file or directory (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1; node 7 "
+            "from the command line)",
+            false},
         StartFailure{"no_node_port_file", "/CPC:\\VMOTH /N1",
                      [](const Install& i) { i.remove("LORD/NODE1.DAT"); },
-                     "C:\\LORD\\NODE1.DAT NOT FOUND!!!, Terminating...", false},
+                     "C:\\LORD\\NODE1.DAT NOT FOUND!!!, Terminating... {root}/LORD/NODE1.DAT: No "
+                     "such file or directory (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1; "
+                     "node 1 from the command line)",
+                     false},
         StartFailure{"name_mismatch", "/CPC:\\VMOTH /N1",
                      [](const Install& i) {
                        i.write("LORD/INFO.1", node1_with({{6, "Grimwald the Second"}}));
                      },
-                     "Lord PLAYER.DAT Corrupt!!!, Terminating...", false},
+                     "Lord PLAYER.DAT Corrupt!!!, Terminating... {root}/LORD/PLAYER.DAT: record 0 "
+                     "holds \"Grimwald\", {root}/LORD/INFO.1 line 6 expects \"Grimwald the "
+                     "Second\"",
+                     false},
         StartFailure{"record_past_end", "/CPC:\\VMOTH /N1",
                      [](const Install& i) {
                        i.write("LORD/INFO.1", node1_with({{1, "5"}}));
                      },
-                     "Program error #5, Terminating...", true},
+                     "Program error #5, Terminating... {root}/LORD/PLAYER.DAT: record 5 from "
+                     "{root}/LORD/INFO.1 line 1 is past the end: the file holds 5 records (LORD "
+                     "directory from {root}/VMOTH/ZOZORI.DAT line 1)",
+                     true},
         StartFailure{"partial_last_record", "/CPC:\\VMOTH /N1",
                      [](const Install& i) {
                        // Record 6 is there only in part: there is no record 6.
@@ -705,27 +788,44 @@ INSTANTIATE_TEST_SUITE_P(
                                i.read("LORD/PLAYER.DAT") + std::string(200, 'x'));
                        i.write("LORD/INFO.1", node1_with({{1, "5"}}));
                      },
-                     "Program error #5, Terminating...", true},
+                     "Program error #5, Terminating... {root}/LORD/PLAYER.DAT: record 5 from "
+                     "{root}/LORD/INFO.1 line 1 is past the end: the file holds 5 records (LORD "
+                     "directory from {root}/VMOTH/ZOZORI.DAT line 1)",
+                     true},
         StartFailure{"short_node_file", "/CPC:\\VMOTH /N1",
                      [](const Install& i) {
                        std::string n = node1_with({});
                        i.write("LORD/INFO.1", n.substr(0, n.rfind("CLEAN")));
                      },
-                     "Program error #62, Terminating...", true},
-        StartFailure{"short_config", "/CPC:\\VMOTH /N1",
-                     [](const Install& i) {
-                       i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\"}));
-                     },
-                     "Program error #62, Terminating...", true},
+                     "Program error #62, Terminating... {root}/LORD/INFO.1: ends after line 13, "
+                     "the door reads 14 lines (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1)",
+                     true},
+        StartFailure{
+            "short_config", "/CPC:\\VMOTH /N1",
+            [](const Install& i) {
+              i.write("VMOTH/ZOZORI.DAT", crlf_lines({"C:\\LORD\\", "C:\\LORD\\", "Town"}));
+            },
+            "Program error #62, Terminating... {root}/VMOTH/ZOZORI.DAT: ends after line "
+            "3, the door reads 6 lines (game directory \"C:\\VMOTH\" from the command "
+            "line)",
+            true},
         StartFailure{"no_node_switch", "/CPC:\\VMOTH", nullptr,
-                     "No /N<node> after the game directory on CommandLine!!!, Terminating...",
+                     "No /N<node> after the game directory on CommandLine!!!, Terminating... "
+                     "command line received: \"/CPC:\\VMOTH\"",
                      false},
         StartFailure{"no_directory_before_node_switch", "/CP/N1", nullptr,
-                     "Invalid Path Data on CommandLine!!!, Terminating...", false},
+                     "Invalid Path Data on CommandLine!!!, Terminating... command line received: "
+                     "\"/CP/N1\"",
+                     false},
+        // Whatever came in stays one line of the log.
+        StartFailure{"control_bytes_received", "/N1\r\n\x1b[2J", nullptr,
+                     "Invalid Path Data on CommandLine!!!, Terminating... command line received: "
+                     "\"/N1\\r\\n\\x1B[2J\"",
+                     false},
         // An unmapped drive names the setting, not a missing file.
         StartFailure{"game_drive_unmapped", "/CPd:\\VMOTH /N1", nullptr,
                      "Drive D: of D:\\VMOTH\\ZOZORI.DAT has no ZOZORI_DRIVE_D setting!!!, "
-                     "Terminating...",
+                     "Terminating... (game directory from the command line)",
                      false},
         StartFailure{"lord_drive_unmapped", "/CPC:\\VMOTH /N1",
                      [](const Install& i) {
@@ -733,7 +833,7 @@ INSTANTIATE_TEST_SUITE_P(
                                crlf_lines({"e:\\lord", "C:\\LORD\\", "Town Square", "", "", ""}));
                      },
                      "Drive E: of E:\\LORD\\PLAYER.DAT has no ZOZORI_DRIVE_E setting!!!, "
-                     "Terminating...",
+                     "Terminating... (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1)",
                      false}),
     [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
 

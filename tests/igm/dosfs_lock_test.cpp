@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +63,24 @@ TEST_F(DosTree, LockRefusedIsAnError) {
   };
   EXPECT_EQ(error_of([&] { FileLock lock(files, paths.resolve("C:\\LORD\\X.DAT")); }),
             kPathFileAccessError);
+}
+
+// Either refusal POSIX allows for a lock held elsewhere is another node's
+// lock, to be waited for; a permission to stop on it is not.
+TEST_F(DosTree, LockHeldElsewhereIsALockWhicheverErrorSaysSo) {
+  for (const int error : {EAGAIN, EACCES}) {
+    SCOPED_TRACE(std::strerror(error));
+    files.rule = [error](const std::string& call, const std::string&) {
+      return call == "lock" ? -error : 0;
+    };
+    try {
+      FileLock lock(files, paths.resolve("C:\\LORD\\X.DAT"));
+      ADD_FAILURE() << "the lock was granted";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), kPermissionDenied);
+      EXPECT_TRUE(e.lock_held());
+    }
+  }
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class OpenDoor : public ::testing::Test {
 };
 
 TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
-  refuse_open("/LORD/LOGNOW.TXT", 3, EACCES);
+  refuse_open("/LORD/LOGNOW.TXT", 3, EBUSY);
   igm::DosFile f;
   EXPECT_EQ(
       run([&] { f = igm::shared_open(*door, "c:\\lord\\lognow.txt", igm::OpenMode::kInput); }), -1);
@@ -93,7 +93,7 @@ TEST_F(OpenDoor, RefusedOpenIsWaitedOutWithTheCountOnRowTwentyFive) {
 }
 
 TEST_F(OpenDoor, SeventhRefusalEndsTheRunKeepingTheVisit) {
-  refuse_open("/LORD/LOGNOW.TXT", 1000, EACCES);
+  refuse_open("/LORD/LOGNOW.TXT", 1000, EBUSY);
   door->player.gold = 1;
   const int status =
       run([&] { igm::shared_open(*door, "C:\\LORD\\LOGNOW.TXT", igm::OpenMode::kAppend); });
@@ -104,7 +104,9 @@ TEST_F(OpenDoor, SeventhRefusalEndsTheRunKeepingTheVisit) {
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #70 (LOGNOW.TXT)\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #70 (LOGNOW.TXT) " + h.install.lord_dir +
+                                "/LOGNOW.TXT: Device or resource busy (LORD directory from " +
+                                h.install.game_dir + "/ZOZORI.DAT line 1)\r\n");
   // The news file failed, not the record: what the visit did is kept.
   std::array<uint8_t, igm::kPlayerRecordSize> saved{};
   const std::string players = h.install.read("LORD/PLAYER.DAT");
@@ -119,7 +121,7 @@ TEST(StartUpRefusal, SeventhRefusalSavesNothing) {
   const std::string players = h.install.read("LORD/PLAYER.DAT");
   const std::string node = h.install.read("LORD/INFO.1");
   h.fs.rule = [](const std::string& call, const std::string& path) {
-    return call == "chdir" && path.ends_with("/VMOTH") ? -EACCES : 0;
+    return call == "chdir" && path.ends_with("/VMOTH") ? -EBUSY : 0;
   };
   auto door = h.make_door();
   door->set_game("The Velvet Moth", " v1.5");
@@ -140,7 +142,9 @@ TEST_F(OpenDoor, MissingInputFileWaitsForFiftyThreeThenStops) {
   EXPECT_EQ(sleeps_since_start(), std::vector<int>(7, 1000));
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #53 (NOFILE.TXT)\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #53 (NOFILE.TXT) " + h.install.lord_dir +
+                                "/NOFILE.TXT: No such file or directory (LORD directory from " +
+                                h.install.game_dir + "/ZOZORI.DAT line 1)\r\n");
 }
 
 TEST_F(OpenDoor, OperationFailingAfterItsOpenStillEndsAtTheSeventhTry) {
@@ -182,6 +186,98 @@ TEST_F(OpenDoor, OtherErrorNumbersStopAtOnceAsProgramErrors) {
   EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
 }
 
+// What waiting cannot cure stops at the first refusal, the reason in the
+// line, so that no caller looks at a blank screen for six seconds; what
+// may pass is waited out as ever.
+TEST_F(OpenDoor, RefusalsWaitOnlyWhenWaitingCanCureThem) {
+  struct Case {
+    const char* name;
+    const char* file;  // under the installation
+    int error;         // 0: the file is simply not there
+    int tries;
+    const char* line;  // after the date; {root} the installation
+  };
+  const Case cases[] = {
+      {"permission_denied", "LORD/LOGNOW.TXT", EACCES, 1,
+       "File access error #70 (LOGNOW.TXT) {root}/LORD/LOGNOW.TXT: Permission denied (LORD "
+       "directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"not_permitted", "LORD/LOGNOW.TXT", EPERM, 1,
+       "File access error #70 (LOGNOW.TXT) {root}/LORD/LOGNOW.TXT: Operation not permitted (LORD "
+       "directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"read_only_file_system", "LORD/LOGNOW.TXT", EROFS, 1,
+       "File access error #75 (LOGNOW.TXT) {root}/LORD/LOGNOW.TXT: Read-only file system (LORD "
+       "directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"name_too_long", "LORD/LOGNOW.TXT", ENAMETOOLONG, 1,
+       "File access error #75 (LOGNOW.TXT) {root}/LORD/LOGNOW.TXT: File name too long (LORD "
+       "directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"symlink_loop", "LORD/LOGNOW.TXT", ELOOP, 1,
+       "File access error #75 (LOGNOW.TXT) {root}/LORD/LOGNOW.TXT: Too many levels of symbolic "
+       "links (LORD directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"missing_directory", "LORD/GONE/NEWS.TXT", 0, 1,
+       "File access error #53 (NEWS.TXT) {root}/LORD/GONE/NEWS.TXT: No such file or directory "
+       "(LORD directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"busy", "LORD/LOGNOW.TXT", EBUSY, 7,
+       "File access error #70 (LOGNOW.TXT) {root}/LORD/LOGNOW.TXT: Device or resource busy (LORD "
+       "directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+      {"missing_file_of_a_directory_that_is_there", "LORD/NEWS.TXT", 0, 7,
+       "File access error #53 (NEWS.TXT) {root}/LORD/NEWS.TXT: No such file or directory (LORD "
+       "directory from {root}/VMOTH/ZOZORI.DAT line 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness fresh;
+    auto d = fresh.make_door();
+    d->set_game("The Velvet Moth", " v1.5");
+    ASSERT_EQ(fresh.run(*d, [&] { d->start_up(); }), -1);
+    const std::string host = fresh.install.path(c.file);
+    int tries_made = 0;
+    fresh.fs.rule = [&](const std::string& call, const std::string& path) {
+      if (call != "open" || path != host) return 0;
+      ++tries_made;
+      return c.error == 0 ? 0 : -c.error;
+    };
+    const size_t sleeps = fresh.clock.sleeps.size();
+    std::string dos = std::string("C:\\") + c.file;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    EXPECT_EQ(fresh.run(*d, [&] { igm::shared_open(*d, dos, igm::OpenMode::kInput); }),
+              igm::kExitFatal);
+    EXPECT_EQ(tries_made, c.tries);
+    const std::vector<int> slept(fresh.clock.sleeps.begin() + static_cast<long>(sleeps),
+                                 fresh.clock.sleeps.end());
+    // Six waits of a second each, or none; then the second the stop shows
+    // its message.
+    EXPECT_EQ(slept, std::vector<int>(c.tries == 1 ? 1 : 7, 1000));
+    std::string line = c.line;
+    for (size_t at; (at = line.find("{root}")) != std::string::npos;) {
+      line.replace(at, 6, fresh.install.root);
+    }
+    const std::string log = fresh.install.read("VMOTH/ZOZORI.ERR");
+    ASSERT_GE(log.size(), 19u);
+    EXPECT_EQ(log.substr(19), line + "\r\n");
+  }
+}
+
+// At start-up too: LORD's player file that the BBS's user may not write
+// ends the start-up at once, saying so.
+TEST(StartUpRefusal, PlayerFileWithoutPermissionStopsAtOnce) {
+  Harness h;
+  const std::string players = h.install.lord_dir + "/PLAYER.DAT";
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    return call == "open" && path == players ? -EACCES : 0;
+  };
+  auto door = h.make_door();
+  door->set_game("The Velvet Moth", " v1.5");
+  EXPECT_EQ(h.run(*door, [&] { door->start_up(); }), igm::kExitFatal);
+  const std::string log = h.install.read("LORD/ZOZORI.ERR");
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.substr(19), "File access error #70 (PLAYER.DAT) " + players +
+                                ": Permission denied (LORD directory from " + h.install.game_dir +
+                                "/ZOZORI.DAT line 1)\r\n");
+  // The credits' second and the stop's: no wait for the file.
+  EXPECT_EQ(h.clock.sleeps, std::vector<int>(2, 1000));
+  EXPECT_EQ(h.console.all_frames().find("Waiting for file access"), std::string::npos);
+}
+
 TEST_F(OpenDoor, FatalStopWithSavingLogsThenWritesBack) {
   h.clock.set(2026, 12, 24, 22, 5, 13);
   door->settings.minutes_left = 33;
@@ -211,14 +307,22 @@ TEST_F(OpenDoor, RefusedErrorLogIsWaitedForToo) {
 }
 
 // No stop is ever silent: when no error log takes its line, the system's
-// log gets the message, with the log that refused it.
+// log gets the message, with the log that refused it and why, and so does
+// the sysop's terminal once the door has given it back. A log that only
+// the sysop can make writable is not waited for.
 TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenSendsTheMessageToTheSystemLog) {
   refuse_open("ZOZORI.ERR", 100, EACCES);
   EXPECT_EQ(run([&] { igm::fatal_stop(*door, "Time Expired!!, Terminating...", igm::Save::kNo); }),
             igm::kExitFatal);
+  const std::string unlogged = "Time Expired!!, Terminating... (not in " + h.install.game_dir +
+                               "/ZOZORI.ERR: File access error #70, Permission denied)";
   ASSERT_EQ(h.system_log.size(), 1u);
-  EXPECT_EQ(h.system_log[0], "Time Expired!!, Terminating... (not in " + h.install.game_dir +
-                                 "/ZOZORI.ERR: File access error #70)");
+  EXPECT_EQ(h.system_log[0], unlogged);
+  EXPECT_EQ(h.console.told,
+            std::vector<std::string>{unlogged + " (also in the system log: journalctl -t vmoth)"});
+  EXPECT_EQ(h.console.told_after_restores, 1);
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(sleeps_since_start(), std::vector<int>{1000});  // the stop's second alone
 }
 
 TEST_F(OpenDoor, ErrorLogThatTakesTheLineLeavesTheSystemLogAlone) {
@@ -226,6 +330,7 @@ TEST_F(OpenDoor, ErrorLogThatTakesTheLineLeavesTheSystemLogAlone) {
             igm::kExitFatal);
   EXPECT_TRUE(h.install.exists("VMOTH/ZOZORI.ERR"));
   EXPECT_TRUE(h.system_log.empty());
+  EXPECT_TRUE(h.console.told.empty());
 }
 
 // The log line goes in whole: a full disk's fragment is cut off again.
@@ -248,7 +353,7 @@ TEST_F(OpenDoor, ErrorLogLineIsWholeOrNotThereAtAll) {
 TEST_F(OpenDoor, ErrorLogThatCannotBeWrittenStillLetsTheStopSave) {
   door->player.gold = 4242;
   door->settings.minutes_left = 21;
-  refuse_open("ZOZORI.ERR", 100, EACCES);
+  refuse_open("ZOZORI.ERR", 100, EBUSY);
   const int status =
       run([&] { igm::fatal_stop(*door, "Carrier Lost!!, Terminating...", igm::Save::kYes); });
   EXPECT_EQ(status, igm::kExitFatal);
@@ -293,7 +398,9 @@ TEST_F(LockedFile, LockNeverReleasedIsWaitedOutThenStopsNamingTheFile) {
   EXPECT_EQ(take(), igm::kExitFatal);
   const std::string log = h.install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT) " + h.install.game_dir +
+                                "/VMOTH_PD.DAT: held under another node's lock (game directory "
+                                "\"C:\\VMOTH\" from the command line)\r\n");
   // Seven seconds of tries, the count shown after each of the first six.
   int64_t waited = 0;
   for (int ms : sleeps_since_start()) waited += ms;
@@ -395,6 +502,9 @@ TEST(ErrorLogLine, DateThenTimeThenTheMessage) {
        "File access error #70",
        "01-02-2026-03:04:05File access error #70\r\n"},
       {{2000, 10, 31, 0, 0, 0, 0}, "", "10-31-2000-00:00:00\r\n"},
+      {{2000, 10, 31, 0, 0, 0, 0},
+       "cannot open /dev/tty\r\nS0",
+       "10-31-2000-00:00:00cannot open /dev/tty  S0\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(igm::error_log_line(c.t, c.message), c.line);
 }

@@ -44,7 +44,7 @@ TEST(NewsEntry, MissingFileIsCreatedAndABusyOneWaitedFor) {
   h.fs.rule = [&](const std::string& call, const std::string& path) {
     if (call == "open" && path.ends_with("LOGNOW.TXT") && refusals > 0) {
       --refusals;
-      return -EACCES;
+      return -EBUSY;
     }
     return 0;
   };

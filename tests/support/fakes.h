@@ -89,6 +89,10 @@ class ScriptedConsole final : public igm::Console {
   std::string read_key() override { return script.next(); }
   void tone(int hertz, int ticks) override { tones.push_back({hertz, ticks}); }
   void restore() override { ++restores; }
+  void tell(std::string_view line) override {
+    told.emplace_back(line);
+    told_after_restores = restores;
+  }
   std::string take_notice() override { return std::exchange(notice, {}); }
 
   Script script;
@@ -99,6 +103,8 @@ class ScriptedConsole final : public igm::Console {
   std::string last_frame;
   std::vector<std::pair<int, int>> tones;
   int restores = 0;
+  std::vector<std::string> told;  // lines left for the sysop after the door
+  int told_after_restores = -1;   // how many restores came before the last one
   uint64_t last_generation_ = ~uint64_t{0};
 
   // Every frame joined, for "did the player see X" checks.

@@ -157,7 +157,7 @@ TEST_P(BankVisit, AFailedDaySaveUndoesTheBankInTheRecord) {
   EXPECT_EQ(gems_in_record(), kHeldGems);
   EXPECT_EQ(gems_in_bank(), std::to_string(kBankedGems));
   EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
-              HasSubstr("File access error #70 (VMOTH_PD.DAT)\r\n"));
+              HasSubstr("File access error #70 (VMOTH_PD.DAT) "));
   const std::string record_written = "pwrite " + h.install.lord_dir + "/PLAYER.DAT";
   EXPECT_NE(std::find(h.fs.calls.begin(), h.fs.calls.end(), record_written), h.fs.calls.end());
 }

@@ -329,8 +329,7 @@ TEST_F(Bathroom, AMissingWallIsWaitedForAndThenStopsTheRun) {
   const std::vector<int> waits(h.clock.sleeps.begin() + static_cast<long>(sleeps_before),
                                h.clock.sleeps.end());
   EXPECT_EQ(waits, std::vector<int>(7, 1000)) << "six waits, then the stop's own second";
-  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
-              HasSubstr("File access error #53 (VMOTHB.DAT)\r\n"));
+  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"), HasSubstr("File access error #53 (VMOTHB.DAT) "));
   EXPECT_FALSE(h.install.exists("VMOTH/VMOTHB.DAT")) << "the game never creates the wall";
 }
 
@@ -356,8 +355,7 @@ TEST_F(Bathroom, AWallThatCannotBeWrittenStaysWhole) {
     return call == "write" && path.find("VMOTHBT.1") != std::string::npos ? -ENOSPC : 0;
   };
   EXPECT_EQ(visit_bathroom("RAhi\rL"), igm::kExitFatal);
-  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"),
-              HasSubstr("File access error #75 (VMOTHB.DAT)\r\n"));
+  EXPECT_THAT(h.install.read("VMOTH/ZOZORI.ERR"), HasSubstr("File access error #75 (VMOTHB.DAT) "));
   EXPECT_EQ(h.install.read("VMOTH/VMOTHB.DAT"), wall_before);
   EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTHBT.1").empty());
 }

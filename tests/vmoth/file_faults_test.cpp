@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                             [](const std::string& call, const std::string& path, int&) {
                               return call == "open" && path.ends_with("/LOGNOW.TXT") ? -EACCES : 0;
                             },
-                            keys_then({}), "File access error #70 (LOGNOW.TXT)\r\n", true},
+                            keys_then({}), "File access error #70 (LOGNOW.TXT) ", true},
                       // The wall cannot be written, and then the day cannot either.
                       Fault{"full_game_directory",
                             [](const std::string& call, const std::string& path, int&) {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                               return call == "write" && temporary ? -ENOSPC : 0;
                             },
                             keys_then({"W", "R", "A", "h", "i", "\r"}),
-                            "File access error #75 (VMOTHB.DAT)\r\n", false},
+                            "File access error #75 (VMOTHB.DAT) ", false},
                       // The news file stops the visit; the day is then waited for (another
                       // node holds it for a moment) like at any other time.
                       Fault{"read_only_news_then_a_busy_day",
@@ -134,14 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 return -EBUSY;
                               return 0;
                             },
-                            keys_then({}), "File access error #70 (LOGNOW.TXT)\r\n", true},
+                            keys_then({}), "File access error #70 (LOGNOW.TXT) ", true},
                       // Readable at the start, not writable at the end.
                       Fault{"read_only_daily_file",
                             [](const std::string& call, const std::string& path, int& seen) {
                               if (call != "open" || path != "VMOTH_PD.DAT") return 0;
                               return seen++ > 0 ? -EACCES : 0;
                             },
-                            keys_then({"R", "\r"}), "File access error #70 (VMOTH_PD.DAT)\r\n",
+                            keys_then({"R", "\r"}), "File access error #70 (VMOTH_PD.DAT) ",
                             false}),
     [](const ::testing::TestParamInfo<Fault>& p) { return p.param.name; });
 

@@ -160,7 +160,9 @@ TEST(Nodes, ALockNeverReleasedStopsTheWaitingNodeInsteadOfHangingIt) {
       << statuses[0];
   const std::string log = install.read("VMOTH/ZOZORI.ERR");
   ASSERT_GE(log.size(), 19u);
-  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT)\r\n");
+  EXPECT_EQ(log.substr(19), "File access error #70 (VMOTH_PD.DAT) " + install.game_dir +
+                                "/VMOTH_PD.DAT: held under another node's lock (game directory "
+                                "\"C:\\VMOTH\" from the command line)\r\n");
   EXPECT_EQ(install.read("VMOTH/VMOTH_PD.DAT"), before);
 }
 
