@@ -1,10 +1,7 @@
 #include "igm/ansi_interpreter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-
-#include "igm/colour.h"
 
 namespace igm {
 
@@ -35,12 +32,7 @@ void ScreenInterpreter::control(uint8_t c) {
   }
 }
 
-bool ScreenInterpreter::sequence(const AnsiSequence& q) {
-  // Colour is nearly every sequence there is.
-  if (q.final_byte == 'm') {
-    select_graphic_rendition(q);
-    return true;
-  }
+bool ScreenInterpreter::other_sequence(const AnsiSequence& q) {
   Screen& s = screen_;
   // The cursor's moves count 0 as 1, and keep inside the window.
   const int n = std::max(q.at(0), 1);
@@ -73,9 +65,6 @@ bool ScreenInterpreter::sequence(const AnsiSequence& q) {
     case 'K':  // EL: erase to the right edge of the window
       s.erase_to_end_of_line();
       return true;
-    case 'm':  // SGR: select graphic rendition (taken above)
-      select_graphic_rendition(q);
-      return true;
     case 'n': {  // DSR: the caller asks where the cursor is
       char reply[16];
       const int len = std::snprintf(reply, sizeof reply, "\x1b[%02d;%02dR", s.row(), s.column());
@@ -89,33 +78,8 @@ bool ScreenInterpreter::sequence(const AnsiSequence& q) {
   }
 }
 
-namespace {
-
-// What an SGR parameter does to the attribute: attr & keep | set. The
-// inverse (7) swaps and has no entry.
-struct SgrEffect {
-  uint8_t keep = 0xFF, set = 0;
-};
-constexpr int kSgrValues = 48;
-constexpr std::array<SgrEffect, kSgrValues> kSgr = [] {
-  std::array<SgrEffect, kSgrValues> t{};
-  t[0] = {0, 7};        // reset
-  t[1] = {0xFF, 8};     // bright
-  t[5] = {0xFF, 0x80};  // blink
-  // ANSI colour numbers go to PC ones through the same table as the other
-  // way: it is its own inverse.
-  for (std::size_t k = 0; k < 8; ++k) {
-    t[30 + k] = {0xF8, kPcToAnsi[k]};
-    t[40 + k] = {0x8F, static_cast<uint8_t>(kPcToAnsi[k] << 4)};
-  }
-  return t;
-}();
-
-}  // namespace
-
-void ScreenInterpreter::select_graphic_rendition(const AnsiSequence& q) {
-  uint8_t attr = screen_.attribute();
-  if (q.count == 0) attr = 7;  // ESC [ m is a reset
+uint8_t ScreenInterpreter::rendition_one_by_one(const AnsiSequence& q) const {
+  uint8_t attr = q.count == 0 ? 7 : screen_.attribute();
   for (int k = 0; k < q.count; ++k) {
     const int v = q.values[static_cast<std::size_t>(k)];
     if (v == 7) {  // inverse: foreground and background change places
@@ -125,7 +89,7 @@ void ScreenInterpreter::select_graphic_rendition(const AnsiSequence& q) {
       attr = static_cast<uint8_t>((attr & e.keep) | e.set);
     }
   }
-  screen_.set_attribute(attr);
+  return attr;
 }
 
 }  // namespace igm

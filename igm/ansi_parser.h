@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace igm {
@@ -23,15 +25,17 @@ struct AnsiSequence {
   int at(int k) const { return k < count ? values[static_cast<std::size_t>(k)] : 1; }
 };
 
-// What the parser finds, in the order it finds it: `text` gets bytes that
-// are none of the control characters, to be shown; `control` gets BEL, BS,
+// What the parser finds, in the order it finds it: `text` gets n bytes that
+// are none of the control characters, to be shown, and how many bytes from
+// the first may be read (n or more: a handler may read a few past the run
+// in one go, as long as it shows only n); `control` gets BEL, BS,
 // TAB, LF, FF or CR; `sequence` a whole sequence, and answers false when
 // its final byte is no sequence of ours, which the parser then takes as
 // text.
 template <typename H>
 concept AnsiHandler = requires(H h, const uint8_t* bytes, std::size_t n, uint8_t c,
                                const AnsiSequence& s) {
-  h.text(bytes, n);
+  h.text(bytes, n, n);
   h.control(c);
   { h.sequence(s) } -> std::same_as<bool>;
 };
@@ -65,6 +69,7 @@ class AnsiParser {
   const uint8_t* text(const uint8_t* at, const uint8_t* end, H& handler);
   template <AnsiHandler H>
   const uint8_t* parameters(const uint8_t* at, const uint8_t* end, H& handler);
+  static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
   void start_sequence() {
     state_ = State::kParameters;
     sequence_.count = 0;
@@ -103,6 +108,32 @@ void AnsiParser::feed(std::string_view bytes, H& handler) {
   }
 }
 
+// Where a run of text ends: at the first control character, or at the
+// end of the write. Eight bytes a step while that many are left: the runs
+// of colour art are a cell or three, and a step finds where one ends
+// without a branch on each byte.
+inline const uint8_t* AnsiParser::text_end(const uint8_t* at, const uint8_t* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ULL, kHigh = 0x8080808080808080ULL;
+    while (end - at >= 8) {
+      uint64_t x;
+      std::memcpy(&x, at, sizeof x);
+      // The first byte below a blank has its high bit set here (bytes
+      // past it may too, from the borrow); every control is below a blank.
+      const uint64_t below = (x - kSpaces) & ~x & kHigh;
+      if (below == 0) {
+        at += 8;
+        continue;
+      }
+      at += std::countr_zero(below) >> 3;
+      if (kControl[*at]) return at;
+      ++at;  // a glyph below the blank, shown as any other
+    }
+  }
+  while (at < end && !kControl[*at]) ++at;
+  return at;
+}
+
 // Text up to the end of the write, or up to an ESC [ whose sequence it
 // then reads on, without a turn through the states: colour art is a
 // sequence every few bytes.
@@ -110,8 +141,10 @@ template <AnsiHandler H>
 const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handler) {
   for (;;) {
     const uint8_t* run = at;
-    while (at < end && !kControl[*at]) ++at;
-    if (at > run) handler.text(run, static_cast<std::size_t>(at - run));
+    at = text_end(at, end);
+    if (at > run) {
+      handler.text(run, static_cast<std::size_t>(at - run), static_cast<std::size_t>(end - run));
+    }
     if (at == end) return at;
     const uint8_t c = *at++;
     if (c != kEsc) {

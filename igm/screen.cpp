@@ -55,6 +55,7 @@ void Screen::clear_window() {
   if (left_ == 1 && right_ == kColumns && top_ == 1) {
     ++clears_;
     clear_attr_ = attr_;
+    clear_bottom_ = bottom_;
   }
   for (int r = top_; r <= bottom_; ++r) {
     Cell* cell = &cells_[index(r, left_)];

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ struct Cell {
   uint8_t attr = 7;
   bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 2, "cells are made and compared as bytes");
 
 class Screen {
  public:
@@ -40,34 +43,20 @@ class Screen {
   void echo(std::string_view bytes);
 
   // What the interpreter does to the grid, at the cursor and inside the
-  // window. `write_text` takes bytes that are all cells (no control
-  // characters) and wraps at the window's right edge.
-  void write_text(const uint8_t* bytes, std::size_t n) {
-    // Row by row, without a look at each byte. Inline: colour art calls
-    // it for every two or three cells.
-    const uint8_t attr = attr_;
+  // window. `write_text` takes n bytes that are all cells (no control
+  // characters), of which `readable` may be read, and wraps at the
+  // window's right edge.
+  void write_text(const uint8_t* bytes, std::size_t n, std::size_t readable) {
     generation_ += n;
-    for (;;) {
-      Cell* cell = &cells_[index(row_, column_)];
-      const std::size_t k = std::min(static_cast<std::size_t>(right_ - column_ + 1), n);
-      // Four cells a step: a loop the compiler would make wide costs more
-      // than it saves on runs this short.
-      std::size_t j = 0;
-      for (; j + 4 <= k; j += 4) {
-        cell[j] = Cell{bytes[j], attr};
-        cell[j + 1] = Cell{bytes[j + 1], attr};
-        cell[j + 2] = Cell{bytes[j + 2], attr};
-        cell[j + 3] = Cell{bytes[j + 3], attr};
+    // Inline: colour art calls it for every cell or three.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n < 8 && readable >= 8 && column_ + 7 <= kColumns &&
+          column_ + static_cast<int>(n) <= right_ + 1) {
+        write_short_run(bytes, n);
+        return;
       }
-      for (; j < k; ++j) cell[j] = Cell{bytes[j], attr};
-      column_ += static_cast<int>(k);
-      if (column_ <= right_) return;
-      column_ = left_;
-      next_line();
-      bytes += k;
-      n -= k;
-      if (n == 0) return;
     }
+    write_long_run(bytes, n);
   }
   void line_feed();  // scrolls at the window's bottom
   void erase_to_end_of_line();
@@ -121,6 +110,7 @@ class Screen {
   // cell; and the attribute of the last one.
   uint64_t clear_count() const { return clears_; }
   uint8_t clear_attribute() const { return clear_attr_; }
+  int clear_bottom() const { return clear_bottom_; }  // the last such clear's bottom row
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -136,6 +126,58 @@ class Screen {
   }
   void next_line();
   void touch() { ++generation_; }
+  // Fewer than eight cells, with eight bytes readable and eight cells of
+  // the row from the cursor: eight cells are made in one go, and those past
+  // the run keep what they were, with no loop whose length varies.
+  void write_short_run(const uint8_t* bytes, std::size_t n) {
+    // The bytes four at a time spread to the low bytes of four cells.
+    const auto spread = [](uint64_t x) {
+      x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+      return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+    };
+    uint64_t in;
+    std::memcpy(&in, bytes, sizeof in);
+    const uint64_t attrs = 0x0100010001000100ULL * attr_;
+    const uint64_t low = spread(in & 0xFFFFFFFFULL) | attrs, high = spread(in >> 32) | attrs;
+    // Which cells of the eight are the run's.
+    const unsigned bits = 16 * static_cast<unsigned>(n);
+    const uint64_t low_mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
+    const uint64_t high_mask = bits <= 64 ? 0 : (1ULL << (bits - 64)) - 1;
+    Cell* cell = &cells_[index(row_, column_)];
+    uint64_t old[2];
+    std::memcpy(old, cell, sizeof old);
+    old[0] = (old[0] & ~low_mask) | (low & low_mask);
+    old[1] = (old[1] & ~high_mask) | (high & high_mask);
+    std::memcpy(cell, old, sizeof old);
+    column_ += static_cast<int>(n);
+    if (column_ > right_) {
+      column_ = left_;
+      next_line();
+    }
+  }
+  void write_long_run(const uint8_t* bytes, std::size_t n) {
+    // Row by row, without a look at each byte.
+    const uint8_t attr = attr_;
+    for (;;) {
+      Cell* cell = &cells_[index(row_, column_)];
+      const std::size_t k = std::min(static_cast<std::size_t>(right_ - column_ + 1), n);
+      std::size_t j = 0;
+      for (; j + 4 <= k; j += 4) {
+        cell[j] = Cell{bytes[j], attr};
+        cell[j + 1] = Cell{bytes[j + 1], attr};
+        cell[j + 2] = Cell{bytes[j + 2], attr};
+        cell[j + 3] = Cell{bytes[j + 3], attr};
+      }
+      for (; j < k; ++j) cell[j] = Cell{bytes[j], attr};
+      column_ += static_cast<int>(k);
+      if (column_ <= right_) return;
+      column_ = left_;
+      next_line();
+      bytes += k;
+      n -= k;
+      if (n == 0) return;
+    }
+  }
 
   std::array<Cell, kColumns * kRows> cells_{};
   // Where each screen row's cells lie in cells_: a row's cells are always
@@ -156,6 +198,7 @@ class Screen {
   uint64_t generation_ = 0;
   uint64_t clears_ = 0;
   uint8_t clear_attr_ = 7;
+  int clear_bottom_ = kRows;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };

@@ -28,16 +28,18 @@ class TerminalRenderer {
   bool knows_screen() const { return !whole_; }
 
   // The bytes for the cells that changed since the last draw, and for
-  // the cursor; from then on they count as shown. After the grid was
-  // cleared (or the screen forgotten) they begin with a clear of the
-  // terminal and leave out the blanks in the default colour. The view
-  // holds until the next draw.
+  // the cursor; from then on they count as shown. After the screen was
+  // forgotten they begin with a clear of the terminal and leave out the
+  // blanks in the default colour; after the grid was cleared too, unless
+  // the grid is again much as the terminal shows it. The view holds until
+  // the next draw.
   std::string_view draw(const Screen& screen);
 
  private:
   // The cells of row `r` that look other than what it shows.
   char* draw_row(char* out, int r, const Cell* now, const Cell* shown);
   char* draw_cursor(const Screen& screen, char* out, bool drew);
+  char* clear_if_shorter(const Screen& screen, char* out);
 
   // One buffer for the worst of frames, so that a draw never grows a
   // string.

@@ -3,6 +3,7 @@
 // sysop's keys go in as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <regex>
 
@@ -113,9 +114,17 @@ class TerminalModel {
         row_ = p.size() > 0 && p[0] > 0 ? p[0] : 1;
         column_ = p.size() > 1 && p[1] > 0 ? p[1] : 1;
         break;
-      case 'J':  // erase the screen
-        for (auto& r : cells_) r.fill(Cell{" ", fg_, bg_});
+      case 'J': {  // erase: 0 from the cursor on, 1 up to it, 2 all
+        const int mode = p.empty() ? 0 : p[0];
+        const int cursor = (row_ - 1) * 80 + (std::min(column_, 80) - 1);
+        for (int k = 0; k < 25 * 80; ++k) {
+          if (mode == 2 || (mode == 0 && k >= cursor) || (mode == 1 && k <= cursor)) {
+            cells_[static_cast<std::size_t>(k / 80)][static_cast<std::size_t>(k % 80)] =
+                Cell{" ", fg_, bg_};
+          }
+        }
         break;
+      }
       case 'm':  // colours
         for (int v : p) {
           if (v == 0) {

@@ -15,7 +15,7 @@ struct Recorder {
   std::string refused;
   std::vector<std::string> events;
 
-  void text(const uint8_t* bytes, std::size_t n) {
+  void text(const uint8_t* bytes, std::size_t n, std::size_t) {
     // One event for text that came in pieces, so that a cut does not show.
     const std::string t(reinterpret_cast<const char*>(bytes), n);
     if (!events.empty() && events.back().starts_with("t:")) {

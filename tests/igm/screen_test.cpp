@@ -78,6 +78,20 @@ TEST(ScreenText, WhatIsNotASequenceOfOursShowsAsText) {
   }
 }
 
+// Text in short runs between colours, as art sends it: the cells past a
+// run keep what they showed, and a run that ends at the right edge wraps.
+TEST(ScreenText, ShortRunsChangeOnlyTheirOwnCells) {
+  Screen s;
+  s.echo("abcdefghij\x1b[1;3H\x1b[31mXY\x1b[1;77H\x1b[44mpqrs\x1b[0mt");
+  std::string attrs = "07070404";  // then grey up to column 76
+  for (int k = 4; k < 76; ++k) attrs += "07";
+  const std::string rows = s.text_with_attributes();
+  EXPECT_EQ("abXYefghij" + std::string(66, ' ') + "pqrs |" + attrs + "14141414\nt |07",
+            rows.substr(0, rows.find('\n', rows.find('\n') + 1)));
+  EXPECT_EQ(2, s.row());
+  EXPECT_EQ(2, s.column());
+}
+
 struct AttrCase {
   uint8_t before;
   const char* input;
@@ -103,6 +117,8 @@ TEST(ScreenAttribute, SelectGraphicRendition) {
       {0x07, "\x1b[38;2m", 0x07},
       {0x07, "\x1b[1;;31m", 0x0C},
       {0x07, "\x1b[31;1m", 0x0C},
+      {0x07, "\x1b[1;7;31m", 0x7C},                  // an inverse among others
+      {0x07, "\x1b[0;1;5;31;44m", 0x9C},             // more than four
       {0x07, "\x1b[1;1;1;1;1;1;1;1;1;1;31m", 0x0F},  // ten parameters at most
       {0x07, "\x1b[12", 0x07},                       // not finished yet
   };

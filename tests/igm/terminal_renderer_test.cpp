@@ -49,9 +49,27 @@ TEST(TerminalRenderer, DrawsWhatChangedInFewBytes) {
        [](Screen& s) { s.put_text(4, 3, " ", 0x02); }, ""},
       {"a blank on another background is drawn", nothing,
        [](Screen& s) { s.put_text(4, 3, " ", 0x17); }, "\x1b[4;3H\x1b[0;37;44m "},
-      {"after a clear of the grid only what is not blank",
+      {"after a clear of the grid only what is not blank, the status line kept",
+       [](Screen& s) {
+         s.echo("\x1b[5;5Hsome words here\x1b[10;1Hand more");
+         s.put_text(25, 1, "status", 0x1F);
+       },
+       [](Screen& s) { s.echo("\x1b[2J\x1b[3;1Hnew"); },
+       "\x1b[0;37;40m\x1b[24;80H\x1b[1J\x1b[3;1H\x1b[0;37;40mnew"},
+      {"a clear of the whole screen clears the terminal's",
        [](Screen& s) { s.echo("\x1b[5;5Hsome words here\x1b[10;1Hand more"); },
-       [](Screen& s) { s.echo("\x1b[2J\x1b[3;1Hnew"); }, "\x1b[0;37;40m\x1b[2J\x1b[3;1H\x1b[0;37;40mnew"},
+       [](Screen& s) {
+         s.set_window(-1, 0, 0, 0);
+         s.echo("\x1b[2J\x1b[3;1Hnew");
+       },
+       "\x1b[0;37;40m\x1b[2J\x1b[3;1H\x1b[0;37;40mnew"},
+      {"a screen drawn again as it was after a clear is not drawn",
+       [](Screen& s) { s.echo("\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern"); },
+       [](Screen& s) { s.echo("\x1b[2J\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern"); }, ""},
+      {"and only its changes when it is much the same",
+       [](Screen& s) { s.echo("\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern"); },
+       [](Screen& s) { s.echo("\x1b[2J\x1b[1;1HMenu\x1b[3;1H(B)ank  (D)ocks"); },
+       "\x1b[3;10HD)ocks "},
       {"the cursor after the cells", nothing,
        [](Screen& s) {
          s.put_text(1, 1, "x", 7);
