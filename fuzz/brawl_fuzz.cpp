@@ -7,7 +7,8 @@
 // keys also says whether a special event started the brawl.
 //
 // Checked: line k read is line k of the file (lines end at CR LF, CR or
-// LF; a Ctrl-Z ends the file; a short file lends its last line), and the
+// LF; a Ctrl-Z ends the file; a short file lends its last line; NULs are
+// dropped and a line is cut at its bound), and the
 // brawl ends only by returning or through the door's own end.
 #include <algorithm>
 #include <cstdint>
@@ -40,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view keys = parts[2];
   for (char k : keys) fd.console.script.key(std::string(1, k));
 
-  const std::vector<std::string> opponents = fuzzing::dos_lines(parts[0], true);
-  const std::vector<std::string> items = fuzzing::dos_lines(parts[1], true);
+  constexpr size_t kLimit = vmoth::brawl_parts::kFileLineLimit;
+  const std::vector<std::string> opponents = fuzzing::bounded_dos_lines(parts[0], kLimit);
+  const std::vector<std::string> items = fuzzing::bounded_dos_lines(parts[1], kLimit);
   vmoth::Visit visit(fd.door());
   visit.event_brawl_flag = !keys.empty() && (keys[0] & 1);
   const int status = fd.run([&] {

@@ -193,6 +193,11 @@ void Door::check_carrier() {
   }
 }
 
+void Door::check_line_after_wait() {
+  if (link_open_ && !settings.local_mode && phase_ < Phase::kEnding) link_->ask_carrier();
+  check_carrier();
+}
+
 void Door::tone(int hertz, int ticks) { console_->tone(hertz, ticks); }
 
 void Door::choose_console(bool early) {
@@ -393,7 +398,15 @@ void Door::read_node_port_file() {
   });
 }
 
-void Door::read_player() {
+void Door::read_player() { player = decode_player(record_bytes(OpenMode::kExistingRandom)); }
+
+// Read only: a file that can no longer be written still tells what it holds.
+std::array<uint8_t, kPlayerRecordSize> Door::stored_record() {
+  return record_bytes(OpenMode::kBinary);
+}
+
+std::array<uint8_t, kPlayerRecordSize> Door::record_bytes(OpenMode mode) {
+  std::array<uint8_t, kPlayerRecordSize> bytes{};
   with_retry(*this, [&] {
     const std::string players = trim_right(settings.player_file_path);
     const std::string record =
@@ -402,8 +415,7 @@ void Door::read_player() {
     if (settings.record_number < 1) {
       throw RuntimeError::explained(63, paths().resolve(players), record + " is no record");
     }
-    DosFile f = open_once(*this, players, OpenMode::kExistingRandom);
-    std::array<uint8_t, kPlayerRecordSize> bytes{};
+    DosFile f = open_once(*this, players, mode);
     const int64_t records = f.size() / static_cast<int64_t>(kPlayerRecordSize);
     // A record past the end leaves the key empty; taking the length byte
     // of an empty key is an illegal function call.
@@ -415,8 +427,8 @@ void Door::read_player() {
     f.read_at((settings.record_number - 1) * static_cast<int64_t>(kPlayerRecordSize), bytes.data(),
               bytes.size());
     f.close();
-    player = decode_player(bytes);
   });
+  return bytes;
 }
 
 void Door::write_player() {
@@ -516,11 +528,13 @@ void Door::ansi_probe() {
   }
 }
 
-void Door::run_save(const std::function<void()>& save, int& status) {
+bool Door::run_save(const std::function<void()>& save, int& status) {
   phase_ = Phase::kSaving;
+  bool done = false;
   try {
     try {
       save();
+      done = true;
     } catch (const RuntimeError& e) {
       fatal_stop(*this, "Program error #" + decimal(e.number()) + ", Terminating...", Save::kNo);
     } catch (const std::exception&) {
@@ -530,6 +544,7 @@ void Door::run_save(const std::function<void()>& save, int& status) {
     status = kExitFatal;
   }
   phase_ = Phase::kEnding;
+  return done;
 }
 
 bool Door::stopped_on(std::string_view host_path) const {
@@ -549,9 +564,9 @@ void Door::exit(Save save, int status) {
   // stopped the run is not tried again.
   if (save == Save::kYes && first && record_trusted_) {
     if (save_hook_) run_save(save_hook_, status);
-    if (!stopped_on(paths().resolve(settings.player_file_path))) {
-      run_save([this] { write_player(); }, status);
-    }
+    const bool written = !stopped_on(paths().resolve(settings.player_file_path)) &&
+                         run_save([this] { write_player(); }, status);
+    if (record_saved_hook_) run_save([&] { record_saved_hook_(written); }, status);
     if (!stopped_on(paths().resolve(settings.node_file_path))) {
       run_save([this] { write_node_file(); }, status);
     }

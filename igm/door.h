@@ -96,6 +96,16 @@ class Door {
   // ended.
   void set_save_hook(std::function<void()> hook) { save_hook_ = std::move(hook); }
   bool has_save_hook() const { return static_cast<bool>(save_hook_); }
+  // Runs once the player record's save is over, told whether it was
+  // written whole: what the game wrote before it may have to be taken back.
+  // Its stop is logged as the save hook's is.
+  void set_record_saved_hook(std::function<void(bool written)> hook) {
+    record_saved_hook_ = std::move(hook);
+  }
+
+  // The player's record as PLAYER.DAT holds it now, its bytes as they
+  // stand (waits out refusals; the file is never made anew).
+  std::array<uint8_t, kPlayerRecordSize> stored_record();
 
   // True when `host_path` (as the kit resolves names) is the file whose
   // error stopped the run.
@@ -160,6 +170,10 @@ class Door {
   // Runs the carrier-lost handler when the line has gone, or when a stop
   // signal came (SIGTERM, SIGINT, SIGQUIT: logged by name).
   void check_carrier();
+  // The same after a wait that nothing on the line ended (a file waited
+  // for): the line is asked first, so that a caller who hung up meanwhile
+  // ends the run as a lost carrier, not as the file's error.
+  void check_line_after_wait();
   // A local tone; never waits.
   void tone(int hertz, int ticks);
 
@@ -177,6 +191,7 @@ class Door {
   void read_node_file();
   void read_node_port_file();
   void read_player();
+  std::array<uint8_t, kPlayerRecordSize> record_bytes(OpenMode mode);
   void open_link();
   void read_caller_terminal();
   void ansi_probe();
@@ -186,7 +201,8 @@ class Door {
   void reset_caller_modes();
   void write_player();
   void write_node_file();
-  void run_save(const std::function<void()>& save, int& status);
+  // True when `save` ran to its end.
+  bool run_save(const std::function<void()>& save, int& status);
   void choose_console(bool early);
   void send_queued();
 
@@ -215,6 +231,7 @@ class Door {
   bool caller_given_back_ = false;  // reset_caller_modes has been sent
   Phase phase_ = Phase::kRunning;
   std::function<void()> save_hook_;
+  std::function<void(bool)> record_saved_hook_;
   bool open_ = false;  // start-up has finished: a stop then saves what it can
   std::string start_directory_;
   NameOrigins origins_;

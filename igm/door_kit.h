@@ -28,6 +28,7 @@ class DoorKit {
   void send(std::string_view bytes) { door_.send(bytes); }
   void emit(std::string_view bytes) { door_.emit(bytes); }
   void check_carrier() { door_.check_carrier(); }
+  void check_line_after_wait() { door_.check_line_after_wait(); }
   void reset_caller_modes() { door_.reset_caller_modes(); }
   void system_log(std::string_view message) { door_.system_log(message); }
   // A message that no error log took, for the sysop's terminal once the

@@ -23,6 +23,9 @@ int dos_error(const Status& failed) {
 }
 
 void throw_file_error(const Status& failed, const std::string& path) {
+  if (!failed.detail().empty()) {
+    throw RuntimeError::system(dos_error(failed), failed.error_number(), path, failed.detail());
+  }
   throw RuntimeError::system(dos_error(failed), failed.error_number(), path);
 }
 

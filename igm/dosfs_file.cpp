@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "igm/dosfs_errors.h"
+#include "igm/dosfs_open.h"
 #include "igm/errors.h"
 
 namespace igm {
@@ -65,21 +66,17 @@ DosFile::~DosFile() {
 }
 
 DosFile DosFile::open(FileSystem& fs, const std::string& host_path, OpenMode mode) {
-  const Result<int> opened = fs.open(host_path, open_flags(mode), 0666);
+  const Result<int> opened = open_regular(fs, host_path, open_flags(mode));
   if (!opened) throw_file_error(opened.status(), host_path);
   const int fd = *opened;
   struct stat st {};
   const bool stated = fs.fstat(fd, &st).is_ok();
-  if (stated && S_ISDIR(st.st_mode)) {
-    (void)fs.close(fd);
-    throw RuntimeError::system(kPathFileAccessError, EISDIR, host_path);
-  }
   DosFile f;
   f.chunk_size_ = kChunk;
   // Most text files are far smaller than a read can bring: their buffer
   // holds them whole, and a door's few of them never reach past the pages
   // it has already touched.
-  if (stated && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kChunk)) {
+  if (stated && st.st_size < static_cast<off_t>(kChunk)) {
     f.chunk_size_ = std::max(static_cast<size_t>(st.st_size) + 1, kSmallChunk);
   }
   f.fs_ = &fs;
@@ -136,25 +133,38 @@ size_t DosFile::line_stop(size_t from) const {
                                : before_lf);
 }
 
-std::string DosFile::read_line() {
+std::string DosFile::read_line(size_t limit) {
   if (at_end()) throw RuntimeError(kInputPastEnd, path_);
-  size_t scanned = 0;  // bytes of this line already known to hold no line end
-  while (true) {
-    const size_t stop = line_stop(in_pos_ + scanned);
-    // A CR as the last byte read may be the first half of a CR LF.
-    if (stop == in_.size() || (in_[stop] == '\r' && stop + 1 == in_.size())) {
-      if (!in_eof_) {
-        scanned = stop - in_pos_;
-        fill();
-        continue;
-      }
-      if (stop == in_.size()) {
-        std::string line = in_.substr(in_pos_);
-        in_pos_ = in_.size();
-        return line;
-      }
+  std::string line;
+  // The line leaves the buffer as it comes, so that one longer than a
+  // read never gathers in memory: what passes the limit, and every NUL,
+  // is dropped on the way.
+  const auto take = [&](size_t from, size_t to) {
+    while (from < to && line.size() < limit) {
+      const size_t end = std::min(to, from + (limit - line.size()));
+      const void* nul = std::memchr(in_.data() + from, '\0', end - from);
+      const size_t kept =
+          nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - in_.data()) : end;
+      line.append(in_, from, kept - from);
+      from = nul != nullptr ? kept + 1 : end;
     }
-    std::string line = in_.substr(in_pos_, stop - in_pos_);
+  };
+  while (true) {
+    const size_t stop = line_stop(in_pos_);
+    take(in_pos_, stop);
+    if (stop == in_.size()) {  // no line end read yet
+      in_pos_ = stop;
+      if (in_eof_) return line;
+      fill();
+      continue;
+    }
+    // A CR as the last byte read may be the first half of a CR LF: it
+    // stays for the next look.
+    if (in_[stop] == '\r' && stop + 1 == in_.size() && !in_eof_) {
+      in_pos_ = stop;
+      fill();
+      continue;
+    }
     in_pos_ = stop + 1;
     if (in_[stop] == '\r' && in_pos_ < in_.size() && in_[in_pos_] == '\n') ++in_pos_;
     return line;

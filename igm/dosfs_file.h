@@ -39,8 +39,11 @@ class DosFile {
   const std::string& host_path() const { return path_; }
 
   // Text input. A line ends at CR LF, CR or LF; a Ctrl-Z ends the file.
-  // Reading when nothing is left throws error 62.
-  std::string read_line();
+  // A line gives at most `limit` bytes (the rest of it is skipped) and no
+  // NUL: no text file of the door holds one. Reading when nothing is left
+  // throws error 62.
+  static constexpr size_t kLineLimit = 4096;
+  std::string read_line(size_t limit = kLineLimit);
   bool at_end();
 
   // Text output: buffered, flushed by close() (and by flush()).

@@ -3,12 +3,13 @@
 #include <fcntl.h>
 
 #include "igm/dosfs_errors.h"
+#include "igm/dosfs_open.h"
 
 namespace igm {
 
 FileLock::FileLock(FileSystem& fs, const std::string& host_path) : fs_(fs) {
   while (true) {
-    const Result<int> opened = fs_.open(host_path, O_RDWR | O_CREAT, 0666);
+    const Result<int> opened = open_regular(fs_, host_path, O_RDWR | O_CREAT);
     if (!opened) throw_file_error(opened.status(), host_path);
     const int fd = *opened;
     if (const Status locked = fs_.lock(fd, true); !locked) {

@@ -5,25 +5,19 @@
 #include <cerrno>
 
 #include "igm/dosfs_errors.h"
+#include "igm/dosfs_open.h"
 #include "igm/dosfs_paths.h"
 #include "igm/dosfs_temp.h"
 
 namespace igm {
 namespace {
 
-// The file that `path` stands for: symlinks followed to the end; the last
-// one may point to a file that does not exist yet.
+// The file that `path` stands for: its links followed, each as a link at
+// a file name may be; the last may point to a file that does not exist yet.
 std::string link_target(FileSystem& fs, const std::string& path) {
-  constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
-  std::string at = path;
-  for (int links = 0;; ++links) {
-    struct stat st {};
-    if (!fs.lstat(at, &st) || !S_ISLNK(st.st_mode)) return at;
-    if (links == kMaxLinks) throw_file_error(Status::system(ELOOP), path);
-    const Result<std::string> to = fs.readlink(at);
-    if (!to) throw_file_error(to.status(), path);
-    at = !to->empty() && (*to)[0] == '/' ? *to : join_path(parent_dir(at), *to);
-  }
+  Result<std::string> target = followed_name(fs, path);
+  if (!target) throw_file_error(target.status(), path);
+  return std::move(target).value();
 }
 
 // The new file takes the old one's owner and group where this process may
@@ -62,7 +56,13 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
   // The link's target is replaced instead, from its own directory.
   const std::string target = link_target(fs, host_path);
   struct stat old {};
-  const bool had_old = fs.stat(target, &old).is_ok();
+  const bool had_old = fs.lstat(target, &old).is_ok();
+  // Renamed over, a FIFO, a device or a directory would be gone for good.
+  if (had_old) {
+    if (const Status is_file = regular_file(old, target); !is_file) {
+      throw_file_error(is_file, host_path);
+    }
+  }
   const TempFile temp = create_temp_file(fs, parent_dir(target), temp_name, host_path);
   if (had_old) keep_owner_and_mode(fs, temp.fd, old);
   Status done;
@@ -87,7 +87,7 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
 
 void append_whole(FileSystem& fs, const std::string& host_path, std::string_view bytes,
                   AppendLock lock) {
-  const Result<int> opened = fs.open(host_path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+  const Result<int> opened = open_regular(fs, host_path, O_WRONLY | O_CREAT | O_APPEND);
   if (!opened) throw_file_error(opened.status(), host_path);
   const int fd = *opened;
   // Our other nodes append only under the lock, so that nothing of theirs

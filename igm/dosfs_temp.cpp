@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "igm/dosfs_errors.h"
+#include "igm/dosfs_open.h"
 #include "igm/dosfs_paths.h"
 
 namespace igm {
@@ -79,7 +80,7 @@ TempFile create_temp_file(FileSystem& fs, const std::string& dir, std::string_vi
   for (int n = 0; n < kNames; ++n) {
     const std::string path = join_path(dir, n == 0 ? name : name + "-" + std::to_string(n));
     for (bool cleared = false;; cleared = true) {
-      const Result<int> fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      const Result<int> fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
       if (fd) return {*fd, path};
       if (fd.status().error_number() != EEXIST) throw_file_error(fd.status(), for_path);
       // A leftover of an earlier process that had our number.

@@ -71,6 +71,7 @@ bool may_pass(Door& door, const RuntimeError& e) {
     case ELOOP:
     case ENOTDIR:
     case EISDIR:
+    case ENXIO:  // a FIFO or a device where a file should be
       return false;
     case ENOENT: {
       // A file may yet come; a directory is the sysop's to make.
@@ -125,7 +126,7 @@ class Retry {
     show_file_wait(door_, waits_, e.number());
     // The caller may have hung up while we waited; the visit ends now, not
     // after the file comes free.
-    kit(door_).check_carrier();
+    kit(door_).check_line_after_wait();
   }
 
   int waits() const { return waits_; }
@@ -166,7 +167,7 @@ void with_retry(Door& door, const std::function<void()>& operation) {
       if (e.lock_held() && polled_ms < kWaitMs) {
         door.sleep_ms(kLockPollMs);
         polled_ms += kLockPollMs;
-        kit(door).check_carrier();
+        kit(door).check_line_after_wait();
         continue;
       }
       retry.trap(e, polled_ms >= kWaitMs);

@@ -23,6 +23,12 @@ class RuntimeError : public std::exception {
     e.system_error_ = system_error;
     return e;
   }
+  // The same, the kit's own words in place of the system's text.
+  static RuntimeError system(int number, int system_error, std::string file, std::string reason) {
+    RuntimeError e = system(number, system_error, std::move(file));
+    e.reason_ = std::move(reason);
+    return e;
+  }
   // An error the kit found itself, said in words ("ends after line 3").
   static RuntimeError explained(int number, std::string file, std::string reason) {
     RuntimeError e(number, std::move(file));
@@ -38,7 +44,7 @@ class RuntimeError : public std::exception {
   int system_error() const { return system_error_; }
   // The system's error text, or the kit's words; "" when nothing is known.
   std::string reason() const {
-    if (system_error_ > 0) return std::strerror(system_error_);
+    if (system_error_ > 0 && reason_.empty()) return std::strerror(system_error_);
     return lock_held_ && reason_.empty() ? "held under another node's lock" : reason_;
   }
   const char* what() const noexcept override { return what_.c_str(); }

@@ -63,6 +63,12 @@ class Link {
   // or SIGPIPE), acted on by the door kit at its next poll or send.
   virtual bool carrier_lost() const = 0;
 
+  // Looks for a hang-up that nothing read or sent has met yet (a closed
+  // connection, a dropped DCD) and raises the carrier-lost event for it.
+  // Never reads, sends or waits: it serves the door's waits for other
+  // things, during which nothing moves on the line.
+  virtual void ask_carrier() {}
+
   // Descriptor to wait on for received bytes, or -1.
   virtual int input_fd() const = 0;
 

@@ -119,6 +119,9 @@ class FossilLink : public Link {
   void close() override { restore(); }
 
   bool carrier_lost() const override { return watched_ && io_.dead(); }
+  void ask_carrier() override {
+    if (attached_) io_.look_for_hang_up();
+  }
   int input_fd() const override { return attached_ ? in_fd_ : -1; }
 
  private:

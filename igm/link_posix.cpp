@@ -92,6 +92,17 @@ bool LineIo::byte_waiting() {
   }
 }
 
+void LineIo::look_for_hang_up() {
+  if (dead() || in_fd_ < 0) return;
+  // No POLLIN: bytes that wait for the door are no news of the line.
+  pollfd sides[2] = {{in_fd_, POLLRDHUP, 0}, {out_fd_, 0, 0}};
+  const nfds_t count = out_fd_ >= 0 && out_fd_ != in_fd_ ? 2 : 1;
+  if (poll(sides, count, 0) <= 0) return;
+  for (nfds_t k = 0; k < count; ++k) {
+    if ((sides[k].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) dead_ = true;
+  }
+}
+
 uint8_t LineIo::read_byte() {
   if (next_ >= buffer_.size() && !byte_waiting()) return 0;
   return static_cast<uint8_t>(buffer_[next_++]);

@@ -43,6 +43,10 @@ class LineIo {
   // whole size once the line is dead.
   size_t send_ready(std::string_view bytes);
 
+  // Marks the line dead when either side shows a hang-up now, without
+  // reading or writing.
+  void look_for_hang_up();
+
   void mark_dead() { dead_ = true; }
   bool dead() const;
 

@@ -42,6 +42,9 @@ class SerialLink : public Link {
     if (backend_) backend_->close();
   }
   bool carrier_lost() const override { return backend_ && backend_->carrier_lost(); }
+  void ask_carrier() override {
+    if (backend_) backend_->ask_carrier();
+  }
   int input_fd() const override { return backend_ ? backend_->input_fd() : -1; }
   bool carrier_needs_asking() const override {
     return backend_ && backend_->carrier_needs_asking();

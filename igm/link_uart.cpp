@@ -159,6 +159,12 @@ class UartLink : public Link {
 
   bool carrier_lost() const override { return watched_ && io_.dead(); }
 
+  void ask_carrier() override {
+    if (fd_ < 0 || let_go_) return;
+    check_carrier();
+    io_.look_for_hang_up();
+  }
+
   int input_fd() const override { return fd_ < 0 || let_go_ ? -1 : fd_; }
 
   // CLOCAL keeps the driver from hanging the line up when DCD drops, so

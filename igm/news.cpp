@@ -28,6 +28,14 @@ void news_entry(Door& door, std::string_view line1, std::string_view line2,
   with_retry(door, [&] { append_whole(door.fs(), door.paths().resolve(path), entry); });
 }
 
+namespace {
+
+// A screen's line with a colour change at every cell, and room to spare: a
+// longer one is no screen line, and showing all of it would only scroll.
+constexpr size_t kDisplayLineLimit = 8192;
+
+}  // namespace
+
 bool show_display_file(Door& door, std::string_view name, bool clear_first, bool paging) {
   std::string chosen(name);
   bool found = false;
@@ -53,9 +61,11 @@ bool show_display_file(Door& door, std::string_view name, bool clear_first, bool
     size_t lines_shown = 0;
     with_retry(door, [&] {
       DosFile f = open_once(door, chosen, OpenMode::kInput);
-      for (size_t skipped = 0; skipped < lines_shown && !f.at_end(); ++skipped) f.read_line();
+      for (size_t skipped = 0; skipped < lines_shown && !f.at_end(); ++skipped) {
+        f.read_line(kDisplayLineLimit);
+      }
       while (!f.at_end()) {
-        std::string line = f.read_line();
+        std::string line = f.read_line(kDisplayLineLimit);
         ++lines_shown;
         if (line.find('`') != std::string::npos) line = backtick_translation(door, line);
         print_colour(door, 0, 0, 0, line, true);

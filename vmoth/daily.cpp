@@ -218,8 +218,9 @@ std::string saved_number(int16_t v) {
   return (v < 0 ? igm::decimal(v) : " " + igm::decimal(v)) + " ";
 }
 
-std::string record_tail(igm::Door& door, DailyRecord& d) {
-  std::string out = daily_date(door) + "\r\n";
+std::string record_tail(const StoredDay& day) {
+  DailyRecord d = day.numbers;
+  std::string out = day.date + "\r\n";
   for (int16_t* f : daily_fields(d)) out += saved_number(*f) + "\r\n";
   return out;
 }
@@ -238,6 +239,36 @@ size_t read_tail(const LineReader& in, const RawLine& name, std::string (&fields
     at = l.next;
   }
   return name.terminated ? at : name.next;
+}
+
+// The next record of the player keyed `key` from `at` on: its marker line
+// and its name line. False when there is none.
+bool next_record_of(const LineReader& in, std::string_view key, size_t at, RawLine& marker,
+                    RawLine& name) {
+  while (!in.at_end(at)) {
+    marker = in.line(at);
+    if (!name_line(in, marker, name)) {
+      at = marker.next;
+    } else if (!same_name(name.text, key)) {
+      at = after_other_name(name);
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The record of the player keyed `key` in the file's bytes, if it has one.
+std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) {
+  const LineReader in(bytes);
+  RawLine marker, name;
+  if (!next_record_of(in, key, 0, marker, name)) return std::nullopt;
+  std::string fields[kRecordTail];
+  read_tail(in, name, fields);
+  StoredDay day{fields[0], {}};
+  size_t n = 1;
+  for (int16_t* f : daily_fields(day.numbers)) *f = decimal_to_integer(fields[n++]);
+  return day;
 }
 
 void new_day(Visit& visit) {
@@ -318,19 +349,10 @@ std::string without_daily_records(std::string_view bytes, std::string_view user,
   std::string out;
   size_t copied = 0;
   removed = 0;
-  RawLine name;
-  for (size_t at = 0; !in.at_end(at);) {
-    const RawLine l = in.line(at);
-    if (!name_line(in, l, name)) {
-      at = l.next;
-      continue;
-    }
-    if (!same_name(name.text, key)) {
-      at = after_other_name(name);
-      continue;
-    }
+  RawLine marker, name;
+  for (size_t at = 0; next_record_of(in, key, at, marker, name);) {
     std::string fields[kRecordTail];
-    out.append(all.substr(copied, l.start - copied));
+    out.append(all.substr(copied, marker.start - copied));
     at = copied = read_tail(in, name, fields);
     ++removed;
   }
@@ -356,39 +378,27 @@ void load_daily_record(Visit& visit) {
   if (!igm::file_exists(door, kDailyFile)) {
     igm::with_retry(door, [&] { igm::FileLock create(door.fs(), host_path(door, kDailyFile)); });
   }
-  const FileBytes bytes = read_whole(door);
-  const LineReader in(bytes);
-  const std::string key = player_key(visit);
-
-  RawLine name;
-  bool found = false;
-  for (size_t at = 0; !in.at_end(at);) {
-    const RawLine l = in.line(at);
-    if (name_line(in, l, name)) {
-      if (same_name(name.text, key)) {
-        found = true;
-        break;
-      }
-      at = after_other_name(name);
-    } else {
-      at = l.next;
-    }
-  }
-  if (!found) {
+  const std::optional<StoredDay> day = read_day(read_whole(door), player_key(visit));
+  if (!day) {
     append_new_record(visit);
     return;
   }
+  visit.daily = day->numbers;
+  if (day->date != daily_date(door)) new_day(visit);
+}
 
-  std::string fields[kRecordTail];
-  read_tail(in, name, fields);
-  size_t n = 1;
-  for (int16_t* f : daily_fields(visit.daily)) *f = decimal_to_integer(fields[n++]);
-  if (fields[0] != daily_date(door)) new_day(visit);
+std::string daily_key(const Visit& visit) { return player_key(visit); }
+
+std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key) {
+  if (!igm::file_exists(door, kDailyFile)) return std::nullopt;
+  return read_day(read_whole(door), key);
 }
 
 void save_daily_record(Visit& visit) {
-  igm::Door& door = visit.door;
-  const std::string key = player_key(visit);
+  save_day(visit.door, player_key(visit), StoredDay{daily_date(visit.door), visit.daily});
+}
+
+void save_day(igm::Door& door, std::string_view key, const StoredDay& day) {
   igm::with_retry(door, [&] {
     const std::string host = host_path(door, kDailyFile);
     // Another node's save must not run between our read and our rename,
@@ -397,7 +407,7 @@ void save_daily_record(Visit& visit) {
     const FileBytes bytes = read_whole(door);
     const LineReader in(bytes);
     const std::string_view all = in.bytes();
-    const std::string tail = record_tail(door, visit.daily);
+    const std::string tail = record_tail(day);
     // Everything but the player's dates and numbers is written as it
     // stands, straight from what was read, in runs between the records
     // that change.

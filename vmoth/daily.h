@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,15 @@ inline constexpr std::string_view kDailyFile = "VMOTH_PD.DAT";
 inline constexpr std::string_view kDailyTemp = "VMOTH_PD.tmp";
 inline constexpr std::string_view kNewUserMarker = "+NEW USER+";
 
+// A player's day as the file holds it: the date of its last save, and the
+// numbers.
+struct StoredDay {
+  std::string date;
+  DailyRecord numbers;
+
+  bool operator==(const StoredDay&) const = default;
+};
+
 // Today's date as the record stores it.
 std::string daily_date(igm::Door& door);
 
@@ -28,6 +38,17 @@ void load_daily_record(Visit& visit);
 // Rewrites every record of the player with today's date and the values in
 // memory; everything else in the file stays as it was, in place.
 void save_daily_record(Visit& visit);
+
+// The player's name as the file's records are found by.
+std::string daily_key(const Visit& visit);
+
+// The day of the player whose records `key` finds, as the file holds it
+// now; nothing when the file or the record is missing.
+std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key);
+
+// Rewrites every record of the player whose records `key` finds with
+// `day`; everything else in the file stays as it was, in place.
+void save_day(igm::Door& door, std::string_view key, const StoredDay& day);
 
 // A record as the file holds it, for the sysop's tools.
 struct StoredDaily {

@@ -14,6 +14,7 @@
 #include "vmoth/stats.h"
 #include "vmoth/tables/look_around.h"
 #include "vmoth/tables/table_service.h"
+#include "vmoth/visit_end.h"
 
 namespace vmoth {
 
@@ -30,26 +31,6 @@ constexpr std::string_view kCabinLines[] = {
     "|2|they are laughing and enjoying themselves so you can help but walk up to",
     "|2|the small cabin and step inside.",
 };
-
-// From here on every door exit that saves the player record saves the
-// day first: goods moved through the bank live in both. When the day
-// cannot be saved, the record gets back what the bank moved since, so
-// that nothing is doubled or lost. A visit stopped by the daily file
-// itself does not wait for it a second time.
-void save_day_with_the_record(Visit& visit) {
-  visit.door.set_save_hook([&visit, saved = visit.daily.bank] {
-    if (visit.door.stopped_on(visit.door.paths().resolve(kDailyFile))) {
-      undo_bank_moves(visit, saved);
-      return;
-    }
-    try {
-      save_daily_record(visit);
-    } catch (...) {
-      undo_bank_moves(visit, saved);
-      throw;
-    }
-  });
-}
 
 }  // namespace
 
@@ -142,6 +123,7 @@ int play(igm::Door& door) {
     door.start_up();
     Visit visit(door);
     try {
+      settle_last_end(visit);
       load_daily_record(visit);
       save_day_with_the_record(visit);
       title_screens(visit);

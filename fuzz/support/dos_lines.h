@@ -27,4 +27,16 @@ inline std::vector<std::string> dos_lines(std::string_view text, bool ctrl_z_end
   return lines;
 }
 
+// The lines as the kit's text reader gives them with the bound `limit`:
+// as above, the text ending at a Ctrl-Z, each line without its NULs and
+// cut at `limit` bytes.
+inline std::vector<std::string> bounded_dos_lines(std::string_view text, size_t limit) {
+  std::vector<std::string> lines = dos_lines(text, true);
+  for (std::string& l : lines) {
+    std::erase(l, '\0');
+    if (l.size() > limit) l.resize(limit);
+  }
+  return lines;
+}
+
 }  // namespace fuzzing

@@ -400,6 +400,40 @@ inline std::unique_ptr<Far> start_on_pipes(Door& door, const std::string& binary
   return caller;
 }
 
+// A file's lock held as another node holds it while it writes, until this
+// goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// Has the caller look around, which tells LORD's news of the gold found,
+// while `news` holds the news file, and waits until the door is in its wait
+// for it. False when the look around never showed.
+inline bool look_around_into_the_news_wait(Far& caller, const HeldLock& news) {
+  if (!news.held()) return false;
+  caller.press("L");
+  if (!caller.wait_for("gold pieces!")) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return true;
+}
+
 // The door's log line for a lost carrier, as it lies in the game directory.
 inline bool logged(const Installation& install, const std::string& text) {
   return install.read("VMOTH/ZOZORI.ERR").find(text) != std::string::npos;

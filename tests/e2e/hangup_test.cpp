@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <random>
 
+#include "igm/player.h"
 #include "tests/e2e/e2e_util.h"
 #include "tests/support/terminal_screen.h"
 
@@ -307,6 +310,50 @@ TEST_P(StopSignal, SavesAndGivesTheLineBack) {
 
 INSTANTIATE_TEST_SUITE_P(Hangups, StopSignal, ::testing::Values("SIGTERM", "SIGINT", "SIGQUIT"),
                          [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+class LockWait : public Hangup, public ::testing::WithParamInterface<const char*> {};
+
+// The caller's line closes, without a SIGHUP, while the door waits for a
+// file that another node holds (the news, while the look around tells of
+// the gold found): a hang-up, noticed during the wait, not a file error
+// once the waits run out.
+TEST_P(LockWait, EndsAsALostCarrierWhileItWaits) {
+  const std::string kind = GetParam();
+  if (kind == "pipes") {
+    start_on_pipes();
+  } else {
+    start_on_socket();
+  }
+  let_go_of_door_side();
+  reach_main_menu();
+  const e2e::HeldLock news(install.path("LORD/LOGNOW.TXT"));
+  ASSERT_TRUE(e2e::look_around_into_the_news_wait(*caller, news)) << caller->seen;
+  jitter();
+  const auto closed = e2e::Clock::now();
+  caller->hang_up();
+  const bool ended = door.wait(kBoundMs);
+  const int took = e2e::elapsed_ms(closed);
+  ASSERT_TRUE(ended) << "still running after " << took << " ms";
+  EXPECT_EQ(door.status, kExitFatal);
+  const std::string log = install.read("VMOTH/ZOZORI.ERR");
+  EXPECT_NE(log.find(kCarrierLost), std::string::npos) << log;
+  EXPECT_EQ(log.find("#70"), std::string::npos) << log;
+  // The gold was the player's before the wait began.
+  std::array<uint8_t, igm::kPlayerRecordSize> bytes{};
+  const std::string players = install.read("LORD/PLAYER.DAT");
+  std::copy_n(players.begin(), bytes.size(), bytes.begin());
+  const bool saved =
+      igm::decode_player(bytes).gold > sample::players()[0].gold &&
+      e2e::day_lines(install.read("VMOTH/VMOTH_PD.DAT")) == e2e::day_lines(daily_before, true);
+  EXPECT_TRUE(saved) << "the day or the record was not written back";
+  std::cout << "[ hang-up  ] lock wait, " << kind << " closed: " << (saved ? "saved" : "NOT SAVED")
+            << ", ended " << took << " ms after\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hangups, LockWait, ::testing::Values("pipes", "socket"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 class HalfClosedLine : public Hangup, public ::testing::WithParamInterface<const char*> {};
 

@@ -123,6 +123,22 @@ TEST_F(SerialVisit, SilentTerminalGetsPlainTextWithFormFeeds) {
   expect_ended_as_carrier_loss();
 }
 
+// The caller's side of the line closes (no SIGHUP reaches a door that the
+// line is no controlling terminal of) while the door waits for the news,
+// which another node holds: a hang-up, not the news file's error.
+TEST_F(SerialVisit, LineClosedDuringALockWaitIsALostCarrier) {
+  reach_main_menu();
+  const e2e::HeldLock news(install.path("LORD/LOGNOW.TXT"));
+  ASSERT_TRUE(e2e::look_around_into_the_news_wait(*caller, news)) << caller->seen;
+  caller->hang_up();
+  ASSERT_TRUE(door.wait(8000)) << "the door is still running";
+  EXPECT_EQ(door.status, kExitFatal);
+  const std::string log = install.read("VMOTH/ZOZORI.ERR");
+  EXPECT_NE(log.find(kCarrierLost), std::string::npos) << log;
+  EXPECT_EQ(log.find("#70"), std::string::npos) << log;
+  EXPECT_TRUE(install.written_since_aged("LORD/PLAYER.DAT"));
+}
+
 // A BBS kills a door some ten seconds after SIGHUP; the record must be
 // saved well before that.
 TEST_F(SerialVisit, SighupSavesAndEndsTheRunPromptly) {

@@ -45,7 +45,34 @@ TEST_F(DosTree, LineEndSplitAcrossReadsIsOneLineEnd) {
     SCOPED_TRACE(c.name);
     write("Lord/big.txt", c.contents);
     DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\BIG.TXT"), OpenMode::kInput);
-    for (const std::string& want : c.lines) EXPECT_EQ(f.read_line(), want);
+    for (const std::string& want : c.lines) EXPECT_EQ(f.read_line(first.size() + 1), want);
+    EXPECT_TRUE(f.at_end());
+  }
+}
+
+// A line gives no more than its bound, whatever the file holds, and no
+// NUL; the next line begins where the file's does.
+TEST_F(DosTree, ALineStopsAtItsBoundAndHasNoNul) {
+  const std::string huge(3 * 65536 + 7, 'x');
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a line past the bound", huge + "\r\nnext\r\n", {huge.substr(0, 10), "next"}},
+      {"a line past the bound at the end", "one\r\n" + huge, {"one", huge.substr(0, 10)}},
+      {"NULs within a line", std::string("a\0b\0\0c\r\n", 8), {"abc"}},
+      {"nothing but NULs", std::string(200000, '\0') + "\nend", {"", "end"}},
+      {"NULs not counted against the bound",
+       std::string(20, '\0') + "0123456789AB",
+       {"0123456789"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("Lord/odd.txt", c.contents);
+    DosFile f = DosFile::open(files, paths.resolve("C:\\LORD\\ODD.TXT"), OpenMode::kInput);
+    for (const std::string& want : c.lines) EXPECT_EQ(f.read_line(10), want);
     EXPECT_TRUE(f.at_end());
   }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/fakes.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -175,7 +177,12 @@ int FaultFs::check(const std::string& call, const std::string& path) {
 }
 
 igm::Result<int> FaultFs::open(const std::string& path, int flags, mode_t mode) {
-  igm::Result<int> fd = through("open", path, [&] { return real().open(path, flags, mode); });
+  igm::Result<int> fd = through("open", path, [&]() -> igm::Result<int> {
+    if (read_only && (flags & O_ACCMODE) != O_RDONLY && read_only(path)) {
+      return igm::Status::system(EACCES);
+    }
+    return real().open(path, flags, mode);
+  });
   if (fd) paths_[*fd] = path;
   return fd;
 }

@@ -158,6 +158,9 @@ class FaultFs final : public igm::FileSystem {
  public:
   using Rule = std::function<int(const std::string& call, const std::string& path)>;
   Rule rule;
+  // Names that open as a read-only file does: an open for writing is
+  // refused (EACCES), whoever runs the tests.
+  std::function<bool(const std::string& path)> read_only;
   std::vector<std::string> calls;  // "call path" of every call made
   int stats = 0, lists = 0;        // name look-ups, not in `calls`
   // This process as the file layer is told of it; the real one to start.

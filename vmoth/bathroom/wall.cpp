@@ -12,6 +12,20 @@ std::string wall_temp_name(const igm::Door& door) {
   return "VMOTHBT." + igm::decimal(door.settings.node);
 }
 
+// The longest wall line that makes sense: the author line's name, or the
+// text line's 70 characters each with a colour code, and room to spare.
+constexpr size_t kWallLineLimit = 256;
+
+// A line as the wall may hold it: no control characters, which no entry
+// holds and which would reach the callers' terminals raw.
+std::string shown_wall_line(std::string line) {
+  std::erase_if(line, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  return line;
+}
+
 }  // namespace
 
 std::string wall_text(std::string_view typed) {
@@ -36,7 +50,9 @@ std::vector<std::string> read_wall(igm::Door& door) {
   igm::with_retry(door, [&] {
     lines.clear();
     igm::DosFile f = igm::open_once(door, kWallFile, igm::OpenMode::kInput);
-    while (lines.size() < kWallLines && !f.at_end()) lines.push_back(f.read_line());
+    while (lines.size() < kWallLines && !f.at_end()) {
+      lines.push_back(shown_wall_line(f.read_line(kWallLineLimit)));
+    }
   });
   lines.resize(kWallLines);
   return lines;

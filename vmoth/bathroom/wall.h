@@ -15,8 +15,9 @@ namespace vmoth {
 inline constexpr std::string_view kWallFile = "VMOTHB.DAT";
 inline constexpr size_t kWallLines = 18;
 
-// The wall's 18 lines as they stand. A short or damaged wall reads its
-// missing lines as empty ones. A missing wall is waited for like any
+// The wall's 18 lines as they stand, each cut at 256 bytes and without
+// control characters. A short or damaged wall reads its missing lines as
+// empty ones. A missing wall is waited for like any
 // refused file, and then stops the run.
 std::vector<std::string> read_wall(igm::Door& door);
 

@@ -22,7 +22,7 @@ std::string file_line(Visit& visit, std::string_view file, int32_t k) {
     // game's handler takes for a player without a daily record; a short
     // installation file lends its last line instead.
     while (read < k && !f.at_end()) {
-      line = f.read_line();
+      line = f.read_line(kFileLineLimit);
       ++read;
     }
     f.close();

@@ -12,6 +12,8 @@ namespace vmoth::brawl_parts {
 
 inline constexpr std::string_view kOpponentFile = "VMOTHF.DAT";
 inline constexpr std::string_view kItemFile = "vmothw.dat";
+// The longest line of either that is read: a name, with room to spare.
+inline constexpr size_t kFileLineLimit = 256;
 
 // Line k (from 1) of a text file in the game directory, untrimmed. A file
 // shorter than k lines gives its last line; an empty one stops the run.
