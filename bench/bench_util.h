@@ -61,12 +61,15 @@ inline std::string coloured_display(size_t bytes) {
 }
 
 // The far side of a pseudo-terminal, read in large pieces as a fast
-// caller's terminal would.
+// caller's terminal would, or as a slow one: at most `read_limit` bytes a
+// read, and a pause of `pause_us` after each.
 struct Line {
   int master = -1, slave = -1;
   std::string name;
   std::string seen;
   bool closed = false;
+  size_t read_limit = 65536;
+  int pause_us = 0;
 
   Line() {
     char buf[128];
@@ -92,9 +95,10 @@ struct Line {
     pollfd p{master, POLLIN, 0};
     if (closed || poll(&p, 1, wait_ms) <= 0) return;
     char chunk[65536];
-    const ssize_t n = ::read(master, chunk, sizeof chunk);
+    const ssize_t n = ::read(master, chunk, std::min(sizeof chunk, read_limit));
     if (n > 0) {
       seen.append(chunk, static_cast<size_t>(n));
+      if (pause_us > 0) usleep(static_cast<useconds_t>(pause_us));
     } else if (n == 0 || errno != EINTR) {
       closed = true;
     }

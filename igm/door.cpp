@@ -19,8 +19,10 @@ namespace {
 
 // Past kGatherLimit the door hands the line what the line takes at once
 // and goes on with its work while the line drains; it waits for the line
-// only when the backlog reaches this, or at its next wait.
-constexpr size_t kBacklogLimit = 256 * 1024;
+// only when the backlog reaches this, or at its next wait. A line's own
+// buffer holds a few KiB: more backlog than this buys a fast caller
+// nothing, and a slow caller's would only be memory.
+constexpr size_t kBacklogLimit = 64 * 1024;
 
 // A file of the installation with fewer lines than the door reads says
 // how many it has: the number alone sends the sysop looking everywhere.
@@ -128,20 +130,14 @@ void Door::wait_for_input(int ms) {
 void Door::send(std::string_view bytes) {
   if (settings.local_mode || !link_open_ || phase_ >= Phase::kEnding) return;
   if (caller_terminal_.charset == Charset::kCodePage437) {
-    outgoing_ += bytes;
+    queue(bytes);
   } else {
-    outgoing_ += caller_bytes(caller_terminal_.charset, bytes);
+    queue(caller_bytes(caller_terminal_.charset, bytes));
   }
   if (outgoing_.size() - outgoing_sent_ < next_try_) return;
   outgoing_sent_ += link_->send_ready(std::string_view(outgoing_).substr(outgoing_sent_));
-  // What the line took leaves the queue's front only once it is half the
-  // queue: a backlog moved along with every write would cost more than
-  // the writes.
   if (outgoing_sent_ == outgoing_.size()) {
     outgoing_.clear();
-    outgoing_sent_ = 0;
-  } else if (outgoing_sent_ >= outgoing_.size() / 2) {
-    outgoing_.erase(0, outgoing_sent_);
     outgoing_sent_ = 0;
   }
   const size_t backlog = outgoing_.size() - outgoing_sent_;
@@ -152,6 +148,18 @@ void Door::send(std::string_view bytes) {
   } else {
     check_carrier();
   }
+}
+
+void Door::queue(std::string_view bytes) {
+  // What the line took leaves the queue's front only when the queue would
+  // otherwise grow: a backlog moved along with every write would cost
+  // more than the writes, and a queue that grew past its backlog would
+  // hold the line's slowness in memory.
+  if (outgoing_sent_ > 0 && outgoing_.size() + bytes.size() > outgoing_.capacity()) {
+    outgoing_.erase(0, outgoing_sent_);
+    outgoing_sent_ = 0;
+  }
+  outgoing_ += bytes;
 }
 
 void Door::flush_output() {

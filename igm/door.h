@@ -163,6 +163,8 @@ class Door {
   // a few KiB have gathered, before every wait (so the caller always sees
   // everything printed before it) and at exit.
   void send(std::string_view bytes);
+  // Adds to the queue for the caller.
+  void queue(std::string_view bytes);
   // Feeds the local screen, then the caller.
   void emit(std::string_view bytes);
   // Runs the carrier-lost handler when the line has gone, or when a stop

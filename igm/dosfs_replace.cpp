@@ -47,6 +47,11 @@ Status write_all(FileSystem& fs, int fd, std::string_view bytes) {
 
 void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::string_view contents) {
+  replace_file(fs, host_path, temp_name, std::span<const std::string_view>(&contents, 1));
+}
+
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
+                  std::span<const std::string_view> pieces) {
   // A rename cannot follow a link: it would put a file where the link was.
   // The link's target is replaced instead, from its own directory.
   const std::string target = link_target(fs, host_path);
@@ -60,7 +65,10 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
   }
   const TempFile temp = create_temp_file(fs, parent_dir(target), temp_name, host_path);
   if (had_old) keep_owner_and_mode(fs, temp.fd, old);
-  Status done = write_all(fs, temp.fd, contents);
+  Status done;
+  for (const std::string_view piece : pieces) {
+    if (done) done = write_all(fs, temp.fd, piece);
+  }
   if (done) done = fs.fsync(temp.fd);
   const Status closed = fs.close(temp.fd);
   if (done) done = closed;

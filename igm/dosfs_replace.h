@@ -2,6 +2,7 @@
 // write, so that no reader and no other node ever sees half of it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ namespace igm {
 // permitted.
 void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::string_view contents);
+// The same with the contents in pieces, written one after another: a file
+// rewritten around a small change is never joined in memory first.
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
+                  std::span<const std::string_view> pieces);
 
 // Appends the bytes in one write on a descriptor opened for appending, so
 // that entries of several nodes never interleave, all or nothing: a short

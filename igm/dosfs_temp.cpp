@@ -74,7 +74,8 @@ std::string process_temp_name(FileSystem& fs, std::string_view temp_name) {
 TempFile create_temp_file(FileSystem& fs, const std::string& dir, std::string_view temp_name,
                           const std::string& for_path) {
   const std::string name = process_temp_name(fs, temp_name);
-  remove_dead_leftovers(fs, dir, name.substr(0, name.rfind('.') + 1));
+  const std::string prefix = name.substr(0, name.rfind('.') + 1);
+  if (fs.first_look_for_leftovers(join_path(dir, prefix))) remove_dead_leftovers(fs, dir, prefix);
   constexpr int kNames = 8;
   for (int n = 0; n < kNames; ++n) {
     const std::string path = join_path(dir, n == 0 ? name : name + "-" + std::to_string(n));

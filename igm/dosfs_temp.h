@@ -23,8 +23,9 @@ struct TempFile {
 // directory `dir`, made by this process alone: O_EXCL and O_NOFOLLOW, so
 // that a link or a file planted at the name is never written through. What
 // a process of this machine that is gone left under such a name goes
-// first, when it is a regular file of this user's; anything else stays,
-// and the next free name ("-1", "-2", ...) is taken. Throws RuntimeError
+// first, when it is a regular file of this user's (looked for once a run
+// in each directory; a leftover at this process's own name, every time);
+// anything else stays, and the next free name ("-1", "-2", ...) is taken. Throws RuntimeError
 // naming `for_path`, the file the temporary one is for.
 TempFile create_temp_file(FileSystem& fs, const std::string& dir, std::string_view temp_name,
                           const std::string& for_path);

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ class FileSystem {
   // be asked counts as running: its files stay.
   virtual bool process_alive(pid_t pid) = 0;
   virtual uid_t effective_uid() = 0;
+
+  // True the first time a run asks for `dir_and_name`, false after: what
+  // dead processes left under a temporary name is looked for once a run
+  // in each directory, not once a save, since listing a large directory
+  // costs more than the save's own work. What is left while this run
+  // lasts is for the next one to clear.
+  bool first_look_for_leftovers(const std::string& dir_and_name) {
+    return looked_for_leftovers_.insert(dir_and_name).second;
+  }
+
+ private:
+  std::set<std::string> looked_for_leftovers_;
 };
 
 // The real calls.

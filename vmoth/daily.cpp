@@ -1,7 +1,10 @@
 #include "vmoth/daily.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "igm/errors.h"
@@ -86,6 +89,73 @@ bool same_name(std::string_view line, std::string_view key) {
   return line.find_first_not_of(' ', key.size()) == std::string_view::npos;
 }
 
+// The name lines of the records of `key`, in the file's order, as a walk
+// over every line finds them (the line right after a marker is a name
+// line), found by looking for the name itself: a save then reads the few
+// lines that hold it, not every line of the file. A name that reads as a
+// marker, or none, takes the walk itself, since there a name line may be
+// a marker too.
+class NameSearch {
+ public:
+  NameSearch(const LineReader& in, std::string_view key)
+      : in_(in), all_(in.bytes()), key_(key), walk_(key.empty() || is_marker(key)) {}
+
+  // The next name line of the key's from where the search stands; the
+  // caller then says where it goes on.
+  std::optional<RawLine> next() { return walk_ ? next_by_walk() : next_by_name(); }
+  void resume_at(size_t at) { at_ = at; }
+
+ private:
+  std::optional<RawLine> next_by_walk() {
+    RawLine name;
+    while (!in_.at_end(at_)) {
+      const RawLine l = in_.line(at_);
+      if (!name_line(in_, l, name)) {
+        at_ = l.next;
+      } else if (!same_name(name.text, key_)) {
+        at_ = after_other_name(name);
+      } else {
+        at_ = name.next;
+        return name;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<RawLine> next_by_name() {
+    while (at_ < all_.size()) {
+      const size_t found = all_.find(key_, at_);
+      if (found == std::string_view::npos) break;
+      const RawLine l = in_.line(line_start(found));
+      at_ = l.next;
+      if (same_name(l.text, key_) && after_marker(l.start)) return l;
+    }
+    at_ = all_.size();
+    return std::nullopt;
+  }
+
+  size_t line_start(size_t at) const {
+    while (at > 0 && all_[at - 1] != '\r' && all_[at - 1] != '\n') --at;
+    return at;
+  }
+
+  // Whether the line before the one at `start` is a marker. A CR LF is
+  // always one line end, since a CR ends a line wherever it stands.
+  bool after_marker(size_t start) const {
+    if (start == 0) return false;
+    size_t end = start - 1;
+    if (all_[end] == '\n' && end > 0 && all_[end - 1] == '\r') --end;
+    const size_t begin = line_start(end);
+    return is_marker(all_.substr(begin, end - begin));
+  }
+
+  const LineReader& in_;
+  std::string_view all_;
+  std::string_view key_;
+  bool walk_;
+  size_t at_ = 0;
+};
+
 // The user name as its record's name line holds it: a CR or LF in it
 // would split the line, and the record could never be found again.
 std::string stored_name(std::string name) {
@@ -102,18 +172,42 @@ std::string player_key(const Visit& visit) {
 
 std::string host_path(igm::Door& door, std::string_view name) { return door.paths().resolve(name); }
 
-std::string read_whole(igm::Door& door) {
-  std::string bytes;
-  igm::with_retry(door, [&] {
-    bytes.clear();
-    igm::DosFile f = igm::open_once(door, kDailyFile, igm::OpenMode::kBinary);
-    char buf[64 * 1024];
-    size_t got;
-    int64_t at = 0;
-    while ((got = f.read_at(at, buf, sizeof buf)) > 0) {
-      bytes.append(buf, got);
-      at += static_cast<int64_t>(got);
+// A file's bytes, read whole into a buffer of the file's own size: a
+// string grown as the reads come would hold much of the file twice while
+// it moves, and zero every byte before the read fills it.
+class FileBytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: read as its bytes
+
+  void read(igm::DosFile& f) {
+    size_ = 0;
+    size_t room = static_cast<size_t>(std::max<int64_t>(f.size(), 0)) + 1;
+    data_ = std::make_unique_for_overwrite<char[]>(room);
+    // The file may have grown since its size was asked: the reads go on
+    // to its end, and a read that fills the buffer makes room for more.
+    for (size_t got; (got = f.read_at(static_cast<int64_t>(size_), data_.get() + size_,
+                                      room - size_)) > 0;) {
+      size_ += got;
+      if (size_ == room) {
+        room *= 2;
+        auto bigger = std::make_unique_for_overwrite<char[]>(room);
+        std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+      }
     }
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+FileBytes read_whole(igm::Door& door) {
+  FileBytes bytes;
+  igm::with_retry(door, [&] {
+    igm::DosFile f = igm::open_once(door, kDailyFile, igm::OpenMode::kBinary);
+    bytes.read(f);
   });
   return bytes;
 }
@@ -310,30 +404,30 @@ void save_day(igm::Door& door, std::string_view key, const StoredDay& day) {
     // Another node's save must not run between our read and our rename,
     // or one of the two updates is lost.
     igm::FileLock lock(door.fs(), host);
-    const std::string bytes = read_whole(door);
+    const FileBytes bytes = read_whole(door);
     const LineReader in(bytes);
     const std::string_view all = in.bytes();
     const std::string tail = record_tail(day);
-    // Everything but the player's dates and numbers is copied as it
-    // stands, in runs between the records that change.
-    std::string out;
-    out.reserve(all.size() + 256);
+    // Everything but the player's dates and numbers is written as it
+    // stands, straight from what was read, in runs between the records
+    // that change.
+    std::vector<std::string_view> pieces;
     size_t copied = 0;
-    RawLine marker, name;
-    for (size_t at = 0; next_record_of(in, key, at, marker, name);) {
-      at = name.next;
-      out.append(all.substr(copied, name.next - copied));
-      if (!name.terminated) out += "\r\n";  // the name ended the file
-      out += tail;
+    for (NameSearch names(in, key); const std::optional<RawLine> name = names.next();) {
+      size_t at = name->next;
+      pieces.push_back(all.substr(copied, name->next - copied));
+      if (!name->terminated) pieces.push_back("\r\n");  // the name ended the file
+      pieces.push_back(tail);
       for (int dropped = 0; dropped < kRecordTail && !in.at_end(at); ++dropped) {
         const RawLine old = in.line(at);
         if (is_marker(old.text)) break;
         at = old.next;
       }
       copied = at;
+      names.resume_at(at);
     }
-    out.append(all.substr(copied));
-    igm::replace_file(door.fs(), host, kDailyTemp, out);
+    pieces.push_back(all.substr(copied));
+    igm::replace_file(door.fs(), host, kDailyTemp, pieces);
   });
 }
 

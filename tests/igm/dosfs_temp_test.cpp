@@ -84,8 +84,12 @@ TEST_F(DosTree, AnotherUsersFileAtATemporaryNameStays) {
     SCOPED_TRACE(c.name);
     write("Lord/INFO.1", "old\r\n");
     write("Lord/" + c.leftover, "left");
-    files.euid = c.user;
-    replace_file(files, paths.resolve("C:\\LORD\\INFO.1"), "INFO$$$$.1", "new\r\n");
+    // Each case a run of its own: leftovers are looked for once a run.
+    testing_support::FaultFs run;
+    run.pid = files.pid;
+    run.alive = files.alive;
+    run.euid = c.user;
+    replace_file(run, paths.resolve("C:\\LORD\\INFO.1"), "INFO$$$$.1", "new\r\n");
     EXPECT_EQ(read("Lord/INFO.1"), "new\r\n");
     EXPECT_EQ(read("Lord/" + c.leftover), c.stays ? "left" : "");
     fs::remove(root + "/Lord/" + c.leftover);
@@ -116,6 +120,31 @@ TEST_F(DosTree, TemporaryFilesOfDeadProcessesGo) {
   EXPECT_TRUE(exists("Lord/" + live));
   EXPECT_TRUE(exists("Lord/" + elsewhere));
   EXPECT_EQ(read("Lord/INFO.1"), "new\r\n");
+}
+
+// Listing a large directory costs more than a save: a run looks for
+// leftovers once. What is left while it runs waits for the next run.
+TEST_F(DosTree, LeftoversAreLookedForOnceARun) {
+  files.alive = [](pid_t) { return false; };
+  const std::string mine = process_temp_name(files, "INFO$$$$.1");
+  const std::string dead = mine.substr(0, mine.rfind('.') + 1) + "4242";
+  const std::string target = paths.resolve("C:\\LORD\\INFO.1");
+  write("Lord/INFO.1", "old\r\n");
+  write("Lord/" + dead, "left");
+  replace_file(files, target, "INFO$$$$.1", "new\r\n");
+  EXPECT_FALSE(exists("Lord/" + dead));
+
+  write("Lord/" + dead, "left");
+  const int lists = files.lists;
+  replace_file(files, target, "INFO$$$$.1", "newer\r\n");
+  EXPECT_EQ(files.lists, lists);
+  EXPECT_TRUE(exists("Lord/" + dead));
+
+  testing_support::FaultFs next_run;
+  next_run.alive = files.alive;
+  replace_file(next_run, target, "INFO$$$$.1", "newest\r\n");
+  EXPECT_FALSE(exists("Lord/" + dead));
+  EXPECT_EQ(read("Lord/INFO.1"), "newest\r\n");
 }
 
 }  // namespace

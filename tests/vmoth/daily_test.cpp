@@ -261,6 +261,35 @@ TEST_F(Daily, SaveRewritesEveryRecordOfThePlayerAndCopiesTheRestInPlace) {
   EXPECT_TRUE(h.install.names_starting("VMOTH", "VMOTH_PD.tmp").empty());
 }
 
+// The save looks for the name itself rather than at every line: the name
+// anywhere but right after a marker line is no record of the player's.
+TEST_F(Daily, TheSaveRewritesTheNameOnlyWhereItIsARecordsName) {
+  const std::string john = file_of(record(kJohn, "12-01-2026", zeros(18)));
+  const std::string saved = file_of(record(kJohn, "12-21-2026", kDistinctSaved));
+  struct Case {
+    const char* label;
+    std::string before;  // ahead of John's record
+    std::string after;   // what the save makes of it; "" for the same
+  };
+  const Case cases[] = {
+      {"first in the file", "JOHN SMITH\r\n", ""},
+      {"within a longer name", file_of(record("JOHN SMITHSON", "12-01-2026", zeros(18))), ""},
+      {"after the marker among other words", "a +NEW USER+\r\nJOHN SMITH\r\n", ""},
+      {"in another record's numbers",
+       file_of(record("MARY JONES", "12-01-2026", Lines{"JOHN SMITH"} + zeros(17))), ""},
+      {"after a marker ended by a lone CR",
+       "+NEW USER+\rJOHN SMITH\r\n" + file_of(Lines{"12-01-2026"} + zeros(18)),
+       "+NEW USER+\rJOHN SMITH\r\n" + file_of(Lines{"12-21-2026"} + kDistinctSaved)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_raw(c.before + john);
+    load();
+    save(distinct_values());
+    EXPECT_EQ(file(), (c.after.empty() ? c.before : c.after) + saved);
+  }
+}
+
 TEST_F(Daily, SaveCopiesOtherLineEndsAndAFileInLowerCase) {
   // A DOS name in another case is the same file.
   h.install.write("VMOTH/vmoth_pd.dat",
