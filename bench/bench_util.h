@@ -126,9 +126,8 @@ inline void start_remote(e2e::Door& door, const std::string& binary,
                          const e2e::Installation& install, const Line& line) {
   install.use_line("UART");
   const int null_fd = ::open("/dev/null", O_RDWR);
-  e2e::start_on(door, binary, install,
-                e2e::door_environment(install, {"ZOZORI_COM1=" + line.name}), null_fd, null_fd,
-                null_fd);
+  e2e::start_on(door, binary, install, e2e::door_environment(install, {"ZOZORI_COM1=" + line.name}),
+                null_fd, null_fd, null_fd);
   ::close(null_fd);
 }
 

@@ -64,8 +64,7 @@ void plain_save(const std::string& path, const std::string& temp, const std::str
     done += static_cast<size_t>(n);
   }
   close(in);
-  const char* hit =
-      static_cast<const char*>(memmem(buf, size, name_line.data(), name_line.size()));
+  const char* hit = static_cast<const char*>(memmem(buf, size, name_line.data(), name_line.size()));
   if (hit == nullptr) std::abort();
   const char* numbers = hit + name_line.size();
   const char* after = numbers;
@@ -104,7 +103,8 @@ double cpu_ms() {
 long status_kib(const std::string& key) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);) {
-    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stol(line.substr(key.size() + 1));
+    if (line.compare(0, key.size() + 1, key + ":") == 0)
+      return std::stol(line.substr(key.size() + 1));
   }
   return -1;
 }
@@ -164,17 +164,17 @@ Figures measure(int players, int rounds) {
     double c0 = 0, c1 = 0, c2 = 0;
     Clock::time_point t0, t1, t2;
     f.save_peak = std::max(f.save_peak, added_peak_kib([&] {
-      c0 = cpu_ms();
-      t0 = Clock::now();
-      vmoth::save_daily_record(visit);
-      t1 = Clock::now();
-      c1 = cpu_ms();
-    }));
+                             c0 = cpu_ms();
+                             t0 = Clock::now();
+                             vmoth::save_daily_record(visit);
+                             t1 = Clock::now();
+                             c1 = cpu_ms();
+                           }));
     f.plain_peak = std::max(f.plain_peak, added_peak_kib([&] {
-      plain_save(daily, install.game_dir + "/plain.tmp", name_line, tail);
-      t2 = Clock::now();
-      c2 = cpu_ms();
-    }));
+                              plain_save(daily, install.game_dir + "/plain.tmp", name_line, tail);
+                              t2 = Clock::now();
+                              c2 = cpu_ms();
+                            }));
     save_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     plain_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     save_cpu.push_back(c1 - c0);
@@ -206,11 +206,13 @@ int main(int argc, char** argv) {
   for (const int players : sizes) {
     const Figures f = measure(players, rounds);
     const long limit = static_cast<long>(f.bytes / 1024) + 1024;
-    std::printf("%8d %9zu | %9.3f %9.3f %5.2fx | %9.3f %9.3f %5.2fx | %6ld KiB %6ld KiB %6ld KiB%s\n",
-                f.players, f.bytes / 1024, f.save_ms, f.plain_ms, f.save_ms / f.plain_ms,
-                f.save_cpu, f.plain_cpu, f.save_cpu / f.plain_cpu, f.save_peak, f.plain_peak,
-                limit, f.save_peak > limit ? " over" : "");
+    std::printf(
+        "%8d %9zu | %9.3f %9.3f %5.2fx | %9.3f %9.3f %5.2fx | %6ld KiB %6ld KiB %6ld KiB%s\n",
+        f.players, f.bytes / 1024, f.save_ms, f.plain_ms, f.save_ms / f.plain_ms, f.save_cpu,
+        f.plain_cpu, f.save_cpu / f.plain_cpu, f.save_peak, f.plain_peak, limit,
+        f.save_peak > limit ? " over" : "");
   }
-  std::printf("targets: both ratios at most 1.50x; the save's peak at most the file's size + 1 MiB\n");
+  std::printf(
+      "targets: both ratios at most 1.50x; the save's peak at most the file's size + 1 MiB\n");
   return 0;
 }

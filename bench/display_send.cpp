@@ -84,7 +84,8 @@ void report(const char* name, const std::vector<Sample>& runs, double yardstick_
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::stoi(argv[1]) : 5;
   const std::string binary = bench::absolute(
-      argc > 2 ? argv[2] : (e2e::fs::path(argv[0]).parent_path() / ".." / "vmoth" / "vmoth").string());
+      argc > 2 ? argv[2]
+               : (e2e::fs::path(argv[0]).parent_path() / ".." / "vmoth" / "vmoth").string());
   const std::string baseline = argc > 3 ? bench::absolute(argv[3]) : "";
   const std::string display = bench::coloured_display(kBytes);
 

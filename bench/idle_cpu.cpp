@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
     const double used = w->door.cpu_seconds_so_far() - w->cpu_start;
     const double share = 100.0 * used / wall;
     const long woke = bench::wakeups(w->door.pid) - w->wakeups_start;
-    std::printf("%-32s %8.5f s CPU in %5.1f s = %7.3f %% of one core, %ld wake-ups (%.1f a minute)\n",
-                w->name, used, wall, share, woke, static_cast<double>(woke) * 60.0 / wall);
+    std::printf(
+        "%-32s %8.5f s CPU in %5.1f s = %7.3f %% of one core, %ld wake-ups (%.1f a minute)\n",
+        w->name, used, wall, share, woke, static_cast<double>(woke) * 60.0 / wall);
     if (share >= 0.5) ++failures;
   }
 

@@ -39,9 +39,8 @@ FirstByte first_byte(const std::string& binary) {
   e2e::Door door;
   const double start = bench::now_ms();
   const int null_fd = ::open("/dev/null", O_RDWR);
-  e2e::start_on(door, binary, install,
-                e2e::door_environment(install, {"ZOZORI_COM1=" + line.name}), null_fd, null_fd,
-                null_fd);
+  e2e::start_on(door, binary, install, e2e::door_environment(install, {"ZOZORI_COM1=" + line.name}),
+                null_fd, null_fd, null_fd);
   ::close(null_fd);
   FirstByte got;
   while (got.ms < 0 && bench::now_ms() - start < 10000 && !line.closed) {

@@ -46,7 +46,6 @@ namespace {
   _exit(127);
 }
 
-
 struct Visit {
   int status = -1;
   rusage usage{};
@@ -251,7 +250,9 @@ int main(int argc, char** argv) {
   for (size_t d = 0; d < doors.size(); ++d) {
     const double kib = bench::median(peak[d]);
     std::printf("whole local visit of %s%s, median of %d\n", doors[d].c_str(),
-                display_mib > 0 ? (" with a " + std::to_string(display_mib) + " MiB MAINSCR.CLR").c_str() : "",
+                display_mib > 0
+                    ? (" with a " + std::to_string(display_mib) + " MiB MAINSCR.CLR").c_str()
+                    : "",
                 runs);
     std::printf("  peak resident set  %.0f KiB (%.2f MiB)\n", kib, kib / 1024.0);
     std::printf("  CPU time           %.3f s user, %.3f s system\n", bench::median(user[d]),

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vmoth::print(visit, "|14|" + name + " runs at you.");
     }
     for (int k = 1; k <= 21; ++k) {
-      const std::string item = vmoth::brawl_parts::file_line(visit, vmoth::brawl_parts::kItemFile, k);
+      const std::string item =
+          vmoth::brawl_parts::file_line(visit, vmoth::brawl_parts::kItemFile, k);
       FUZZ_CHECK(item == line(items, k));
       vmoth::print(visit, "|13|a " + item + ".");
     }

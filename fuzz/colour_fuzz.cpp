@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // it sent.
   igm::ColourState built = state;
   FUZZ_CHECK(sgr_length(igm::ansi_colour_sequence(built, state.foreground, state.background,
-                                             state.blink)) > 0);
+                                                  state.blink)) > 0);
   FUZZ_CHECK(built.sent_blink == state.blink && built.sent_background == state.background);
 
   igm::ColourState off_state = state, on_state = state;

@@ -43,6 +43,7 @@ std::string ansi_colour_sequence(ColourState& state, int f, int b, int k) {
 
 int backtick_colour(char code) {
   if (code >= '1' && code <= '9') return code - '0';
+  // clang-format off
   switch (code) {
     case '0': return 10;
     case '!': return 11;
@@ -52,6 +53,7 @@ int backtick_colour(char code) {
     case '%': return 15;
     default: return -1;
   }
+  // clang-format on
 }
 
 std::string backtick_translation(std::string_view text, bool ansi, ColourState& state) {

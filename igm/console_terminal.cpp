@@ -292,8 +292,8 @@ class TerminalConsole final : public Console {
   MonotonicMs now_ms_;
   bool live_ = true;
   bool hung_up_ = false;
-  bool dropped_ = false;  // took nothing for too long: no longer drawn on
-  std::string backlog_;   // what the terminal has not taken yet
+  bool dropped_ = false;                  // took nothing for too long: no longer drawn on
+  std::string backlog_;                   // what the terminal has not taken yet
   std::optional<int64_t> refused_since_;  // first refusal since it last took bytes
   std::string notice_;
   TerminalRenderer renderer_;

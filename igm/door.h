@@ -224,10 +224,10 @@ class Door {
   // Output gathers up to this much before it goes to the caller: one write
   // of a few KiB costs the line what a single byte does.
   static constexpr size_t kGatherLimit = 16 * 1024;
-  std::string outgoing_;  // queued for the caller, already in its character set
-  size_t outgoing_sent_ = 0;  // how much of the queue's front the line has taken
+  std::string outgoing_;            // queued for the caller, already in its character set
+  size_t outgoing_sent_ = 0;        // how much of the queue's front the line has taken
   size_t next_try_ = kGatherLimit;  // the queue's size at which the line is tried
-  bool caller_modes_set_ = false;  // the probe set a scrolling region and origin mode
+  bool caller_modes_set_ = false;   // the probe set a scrolling region and origin mode
   bool caller_given_back_ = false;  // reset_caller_modes has been sent
   Phase phase_ = Phase::kRunning;
   std::function<void()> save_hook_;

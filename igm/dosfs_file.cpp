@@ -126,11 +126,11 @@ size_t DosFile::line_stop(size_t from) const {
   const char* begin = in_.data() + from;
   const size_t left = in_.size() - from;
   const void* lf = std::memchr(begin, '\n', left);
-  const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - begin)
-                                         : left;
+  const size_t before_lf =
+      lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : left;
   const void* cr = std::memchr(begin, '\r', before_lf);
-  return from + (cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - begin)
-                               : before_lf);
+  return from +
+         (cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - begin) : before_lf);
 }
 
 std::string DosFile::read_line(size_t limit) {

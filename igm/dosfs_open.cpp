@@ -20,8 +20,7 @@ Result<std::string> followed_name(FileSystem& fs, const std::string& path) {
     // planted by another user would have the door write where that user
     // chose, with the door's rights.
     if (st.st_uid != fs.effective_uid() && st.st_uid != 0) {
-      return Status::system(EACCES, "the link " + at + " is of user " +
-                                        std::to_string(st.st_uid) +
+      return Status::system(EACCES, "the link " + at + " is of user " + std::to_string(st.st_uid) +
                                         ", neither the door's user nor root: not followed");
     }
     const Result<std::string> to = fs.readlink(at);

@@ -14,11 +14,11 @@
 namespace igm {
 
 struct LinkOpen {
-  int port = 0;           // 1-4 are COM1-COM4
+  int port = 0;  // 1-4 are COM1-COM4
   int data_bits = 8;
   char parity = 'N';
-  int32_t baud = 0;       // 0 keeps the current speed
-  int handshake = 0;      // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+  int32_t baud = 0;   // 0 keeps the current speed
+  int handshake = 0;  // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
   bool fossil = false;
 };
 

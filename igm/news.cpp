@@ -13,8 +13,8 @@ std::string news_separator() {
   return s;
 }
 
-void news_entry(Door& door, std::string_view line1, std::string_view line2,
-                std::string_view line3, std::string_view line4) {
+void news_entry(Door& door, std::string_view line1, std::string_view line2, std::string_view line3,
+                std::string_view line4) {
   std::string entry;
   for (std::string_view line : {line1, line2, line3, line4}) {
     if (line.empty()) continue;

@@ -20,7 +20,8 @@ namespace {
 constexpr int kSendTimeoutMs = 3 * 60 * 1000;
 
 bool same_terminal(int fd, const std::string& device) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return fstat(fd, &a) == 0 && ::stat(device.c_str(), &b) == 0 && S_ISCHR(a.st_mode) &&
          a.st_rdev == b.st_rdev;
 }
@@ -55,8 +56,8 @@ std::unique_ptr<Console> choose(const Environment& env, ConsoleRequest& r) {
   }
   // Remote: stdin/stdout are the sysop's unless they are the caller's line.
   if (r.fossil || !stdio_terminal) return make_headless_console();
-  const std::string device = env.get("ZOZORI_COM" + decimal(r.comm_port))
-                                 .value_or("/dev/ttyS" + decimal(r.comm_port - 1));
+  const std::string device =
+      env.get("ZOZORI_COM" + decimal(r.comm_port)).value_or("/dev/ttyS" + decimal(r.comm_port - 1));
   if (same_terminal(0, device)) return make_headless_console();
   return terminal_or_headless(0, 1, r.refusal);
 }

@@ -152,6 +152,8 @@ void level_gold_amount(Random& random, int16_t level, int mode, int32_t& amount)
   if (l < 1 || l > 12) return;  // no row for this level: the amount stays
   const double r = random.draw();
   auto floor_of = [](double v) { return static_cast<int32_t>(std::floor(v)); };
+  // One row a level reads as the table it is.
+  // clang-format off
   switch (l) {
     case 1: amount = floor_of(r * 246 + 5); break;
     case 2: amount = floor_of(r * 271 + 80); break;
@@ -167,6 +169,7 @@ void level_gold_amount(Random& random, int16_t level, int mode, int32_t& amount)
     case 12: amount = floor_of(1 + r * 32767) * 16 + 90000; break;
     default: break;
   }
+  // clang-format on
 }
 
 }  // namespace igm

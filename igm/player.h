@@ -30,37 +30,37 @@ struct PlayerRecord {
   int16_t hit_points = 0;                        // 52
   int16_t carried_54 = 0;
   int16_t carried_56 = 0;
-  int16_t max_hit_points = 0;  // 58
-  int16_t weapon_number = 0;   // 60
+  int16_t max_hit_points = 0;                      // 58
+  int16_t weapon_number = 0;                       // 60
   std::string weapon_name = std::string(20, ' ');  // 62, text 20
-  int16_t master_visit = 0;   // 83
-  int16_t forest_fights = 0;  // 85
-  int16_t player_fights = 0;  // 87
-  int32_t gold = 0;           // 89, long: gold in hand
-  int32_t bank_gold = 0;      // 93, long: gold in bank
-  int16_t defense = 0;        // 97
-  int16_t attack = 0;         // 99
-  int16_t charm = 0;          // 101
+  int16_t master_visit = 0;                        // 83
+  int16_t forest_fights = 0;                       // 85
+  int16_t player_fights = 0;                       // 87
+  int32_t gold = 0;                                // 89, long: gold in hand
+  int32_t bank_gold = 0;                           // 93, long: gold in bank
+  int16_t defense = 0;                             // 97
+  int16_t attack = 0;                              // 99
+  int16_t charm = 0;                               // 101
   int16_t carried_103 = 0;
   int16_t partner_visit = 0;  // 105
   int16_t level = 0;          // 107
   int16_t carried_109 = 0;
   std::string armour_name = std::string(20, ' ');  // 111, text 20
-  int16_t armour_number = 0;  // 132
-  int16_t status = 0;         // 134, byte: 5 when dead
-  int16_t carried_135 = 0;    // byte
-  int16_t gems = 0;           // 136
-  int32_t experience = 0;     // 138, long
-  int16_t sex = 0;            // 142, byte: 5 = female
-  int16_t carried_143 = 0;    // byte
+  int16_t armour_number = 0;                       // 132
+  int16_t status = 0;                              // 134, byte: 5 when dead
+  int16_t carried_135 = 0;                         // byte
+  int16_t gems = 0;                                // 136
+  int32_t experience = 0;                          // 138, long
+  int16_t sex = 0;                                 // 142, byte: 5 = female
+  int16_t carried_143 = 0;                         // byte
   int16_t carried_144 = 0;
   int16_t lays = 0;  // 146
   int16_t carried_148 = 0;
   int16_t carried_150 = 0;  // byte
   int16_t carried_151 = 0;
-  std::string carried_153 = std::string(5, ' ');  // text 5
-  int16_t carried_159 = 0;                        // byte
-  int16_t horse = 0;                              // 160
+  std::string carried_153 = std::string(5, ' ');   // text 5
+  int16_t carried_159 = 0;                         // byte
+  int16_t horse = 0;                               // 160
   std::string spouse_name = std::string(25, ' ');  // 162, text 25
   int16_t spouse_link = 0;                         // 188
   int16_t children = 0;                            // 190
@@ -73,9 +73,9 @@ struct PlayerRecord {
   int16_t second_spouse_link = 0;  // 201
   int32_t carried_203 = 0;         // long
   int16_t carried_207 = 0;
-  int16_t weird_event = 0;  // 209
-  int16_t carried_211 = 0;  // byte
-  int16_t love_letter = 0;  // 212, byte
+  int16_t weird_event = 0;               // 209
+  int16_t carried_211 = 0;               // byte
+  int16_t love_letter = 0;               // 212, byte
   std::array<int16_t, 3> carried_213{};  // bytes
 
   int16_t& thief_skill() { return skills[0]; }

@@ -51,9 +51,11 @@ class Checker {
 
   std::vector<Finding> run() {
     const std::string lord = inst_.door_lord_dir.empty() ? inst_.lord_dir : inst_.door_lord_dir;
-    directory(inst_.game_dir, "the game's directory", "the door writes its daily file and the wall there");
+    directory(inst_.game_dir, "the game's directory",
+              "the door writes its daily file and the wall there");
     game_files();
-    directory(lord, "LORD's directory", "the door replaces INFO.<node> and adds to LOGNOW.TXT there");
+    directory(lord, "LORD's directory",
+              "the door replaces INFO.<node> and adds to LOGNOW.TXT there");
     player_file(lord);
     optional_file(lord, "LOGNOW.TXT", "LORD's daily news");
     node_files(lord);
@@ -223,9 +225,9 @@ class Checker {
     }
     const std::string port = "NODE" + std::to_string(node) + ".DAT";
     if (!is_regular_file(in(lord, port))) {
-      return problem(port + " is missing from " + lord + ": the door stops on node " +
-                         std::to_string(node),
-                     "copy LORD's " + port + " there (data/sample/LORD has one to start from)");
+      return problem(
+          port + " is missing from " + lord + ": the door stops on node " + std::to_string(node),
+          "copy LORD's " + port + " there (data/sample/LORD has one to start from)");
     }
     ok("node " + std::to_string(node) + ": " + name + " and " + port);
   }
@@ -296,8 +298,9 @@ std::vector<Finding> check_installation(std::string_view game_dir,
   }
   std::vector<Finding> found = {
       {Finding::kOk, "GAME_DIR " + std::string(game_dir) + " is " + inst.game_dir, ""},
-      {Finding::kOk, "ZOZORI.DAT names LORD's directory " +
-                         (inst.door_lord_dir.empty() ? inst.lord_dir : inst.door_lord_dir),
+      {Finding::kOk,
+       "ZOZORI.DAT names LORD's directory " +
+           (inst.door_lord_dir.empty() ? inst.lord_dir : inst.door_lord_dir),
        ""}};
   for (const std::string& w : inst.warnings) found.push_back({Finding::kWarning, w, ""});
   for (Finding& f : check_files(inst, who)) found.push_back(std::move(f));

@@ -105,7 +105,8 @@ std::unique_ptr<igm::FileLock> wait_for_lock(const std::string& path) {
         throw SetupError("cannot lock " + path + ": " + write_failure(e.number()));
       }
       if (std::chrono::steady_clock::now() >= give_up) {
-        throw SetupError(path + " has been locked by another program for 30 seconds; "
+        throw SetupError(path +
+                         " has been locked by another program for 30 seconds; "
                          "nothing changed, try again");
       }
       std::this_thread::sleep_for(kLockPoll);

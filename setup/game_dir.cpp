@@ -118,7 +118,8 @@ std::string init_game_dir(const std::string& game_dir, const std::string& from) 
     said += "  copied " + name + "\n";
     configuration_copied = configuration_copied || igm::upper(name) == "ZOZORI.DAT";
   }
-  if (configuration_copied) said += "Fill in ZOZORI.DAT's first three lines (see the notes in it).\n";
+  if (configuration_copied)
+    said += "Fill in ZOZORI.DAT's first three lines (see the notes in it).\n";
   return said;
 }
 
@@ -148,7 +149,8 @@ std::string list_players(const std::string& game_dir) {
   if (records.empty()) return "No one has a daily record in " + path + " yet.\n";
   size_t width = 6;
   for (const auto& r : records) width = std::max(width, r.name.size());
-  std::string said = igm::fixed("Player", width) + "  Last day    Fights    Gems  PFights   Charm  Children  Horses\n";
+  std::string said = igm::fixed("Player", width) +
+                     "  Last day    Fights    Gems  PFights   Charm  Children  Horses\n";
   for (const auto& r : records) {
     said += igm::fixed(r.name, width) + "  " + igm::fixed(r.date, 10);
     for (int16_t v : r.record.bank) said += number_column(v);
@@ -177,8 +179,8 @@ std::string forget_player(const std::string& game_dir, std::string_view user) {
                      "; nothing changed");
   }
   write_file(path, vmoth::kDailyTemp, kept);
-  return "Forgot " + name + ": " + std::to_string(removed) + (removed == 1 ? " record" : " records") +
-         " removed from " + path + ".\n";
+  return "Forgot " + name + ": " + std::to_string(removed) +
+         (removed == 1 ? " record" : " records") + " removed from " + path + ".\n";
 }
 
 }  // namespace setup

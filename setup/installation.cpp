@@ -199,13 +199,16 @@ Installation inspect(std::string_view game_dir_arg, const std::optional<std::str
 void add_env_setting(Installation& inst, std::string_view setting) {
   const std::string word(setting);
   if (!is_assignment(word)) {
-    throw SetupError("--env " + word + " is no setting: write NAME=VALUE, e.g. ZOZORI_CHARSET=utf-8");
+    throw SetupError("--env " + word +
+                     " is no setting: write NAME=VALUE, e.g. ZOZORI_CHARSET=utf-8");
   }
   const std::string name = word.substr(0, word.find('='));
   const std::string value = word.substr(name.size() + 1);
   if (name.starts_with("ZOZORI_DRIVE_")) {
-    throw SetupError("--env " + name + ": the line takes its drive mappings from the "
-                     "environment vmoth-setup runs in; set " + name + " there");
+    throw SetupError("--env " + name +
+                     ": the line takes its drive mappings from the "
+                     "environment vmoth-setup runs in; set " +
+                     name + " there");
   }
   require_fit_for_line("--env " + name, value);
   for (auto& [have, old] : inst.env_settings) {

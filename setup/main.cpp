@@ -71,7 +71,7 @@ struct Arguments {
 
 struct Command {
   std::string_view name;
-  size_t words;            // GAME_DIR, and USER for forget
+  size_t words;              // GAME_DIR, and USER for forget
   std::string_view options;  // the options it takes, each between blanks
 };
 

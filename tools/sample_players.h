@@ -24,12 +24,11 @@ struct PlayerSpec {
 
 inline const std::vector<PlayerSpec>& players() {
   static const std::vector<PlayerSpec> list = {
-      {"Grimwald", "JOHN SMITH", false, 3, "`#Brightwater", 38, 45, 24, 17, 12, 3, 1520, 4000,
-       2350, 1, 0, "Short Sword", "Leather Vest"},
+      {"Grimwald", "JOHN SMITH", false, 3, "`#Brightwater", 38, 45, 24, 17, 12, 3, 1520, 4000, 2350,
+       1, 0, "Short Sword", "Leather Vest"},
       {"`#Brightwater", "MARY JONES", true, 7, "Grimwald", 160, 180, 96, 71, 40, 12, 30000, 120000,
        88000, 1, 1, "Broad Sword", "Chain Mail"},
-      {"Old Tom", "TOM BAKER", false, 1, "", 15, 20, 5, 2, 1, 0, 120, 0, 40, 0, 0, "Stick",
-       "Coat"},
+      {"Old Tom", "TOM BAKER", false, 1, "", 15, 20, 5, 2, 1, 0, 120, 0, 40, 0, 0, "Stick", "Coat"},
       {"Vixen", "ANNA KOWALSKA", true, 12, "", 900, 950, 600, 550, 120, 80, 300000, 2000000,
        21000000, 0, 1, "Death Sword", "Blood Armour"},
       {"Dorn the Bold", "PETER DORN", false, 9, "", 420, 450, 250, 210, 30, 25, 61000, 90000,

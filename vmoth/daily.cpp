@@ -186,8 +186,8 @@ class FileBytes {
     data_ = std::make_unique_for_overwrite<char[]>(room);
     // The file may have grown since its size was asked: the reads go on
     // to its end, and a read that fills the buffer makes room for more.
-    for (size_t got; (got = f.read_at(static_cast<int64_t>(size_), data_.get() + size_,
-                                      room - size_)) > 0;) {
+    for (size_t got;
+         (got = f.read_at(static_cast<int64_t>(size_), data_.get() + size_, room - size_)) > 0;) {
       size_ += got;
       if (size_ == room) {
         room *= 2;

@@ -7,13 +7,13 @@
 #include <string>
 
 // FUZZ_CHECK_SAYS also prints `detail` (a std::string) when it fails.
-#define FUZZ_CHECK_SAYS(condition, detail)                                                 \
-  do {                                                                                     \
-    if (!(condition)) {                                                                    \
+#define FUZZ_CHECK_SAYS(condition, detail)                                                  \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: check failed: %s\n%s\n", __FILE__, __LINE__, #condition, \
-                   std::string(detail).c_str());                                           \
-      std::abort();                                                                        \
-    }                                                                                      \
+                   std::string(detail).c_str());                                            \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (0)
 
 #define FUZZ_CHECK(condition) FUZZ_CHECK_SAYS(condition, "")

@@ -67,7 +67,9 @@ FuzzDoor::FuzzDoor(const Installation& files)
 
 FuzzDoor::~FuzzDoor() = default;
 
-bool FuzzDoor::start() { return run([this] { door_->start_up(); }) == -1; }
+bool FuzzDoor::start() {
+  return run([this] { door_->start_up(); }) == -1;
+}
 
 int FuzzDoor::run(const std::function<void()>& body) {
   try {
@@ -79,7 +81,8 @@ int FuzzDoor::run(const std::function<void()>& body) {
 }
 
 std::string FuzzDoor::error_log() const {
-  return fs.contents(path_in(kGameDir, "ZOZORI.ERR")) + fs.contents(path_in(kLordDir, "ZOZORI.ERR"));
+  return fs.contents(path_in(kGameDir, "ZOZORI.ERR")) +
+         fs.contents(path_in(kLordDir, "ZOZORI.ERR"));
 }
 
 std::string FuzzDoor::game_file(std::string_view name) const {

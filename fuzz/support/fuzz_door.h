@@ -23,10 +23,10 @@ inline constexpr std::string_view kLordDir = "/c/LORD";
 // changes some of them. The node file says local mode unless changed.
 struct Installation {
   std::string command_tail = " /CPC:\\VMOTH /N1";
-  std::string zozori;      // VMOTH/ZOZORI.DAT
-  std::string node_file;   // LORD/INFO.1
-  std::string node_port;   // LORD/NODE1.DAT
-  std::string player_file; // LORD/PLAYER.DAT: the sample's players
+  std::string zozori;       // VMOTH/ZOZORI.DAT
+  std::string node_file;    // LORD/INFO.1
+  std::string node_port;    // LORD/NODE1.DAT
+  std::string player_file;  // LORD/PLAYER.DAT: the sample's players
 
   Installation();
   // INFO.1 for a remote caller on comm port 1 through the host's

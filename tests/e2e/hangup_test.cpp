@@ -30,7 +30,9 @@ constexpr int kExitFatal = 1;
 // Far more than an end may take, far less than the send time-out.
 constexpr int kBoundMs = 8000;
 
-std::string stopped_by(const std::string& signal) { return "Stopped by " + signal + "!!, Terminating..."; }
+std::string stopped_by(const std::string& signal) {
+  return "Stopped by " + signal + "!!, Terminating...";
+}
 
 // A terminal whose reader stopped: the kernel's buffer towards it is full.
 // Filled through a descriptor of its own, so nothing of ours blocks on it.
@@ -191,7 +193,9 @@ TEST_F(Hangup, FrozenSysopTerminalNeverHoldsTheCallersVisit) {
     return screen.shows("'s stats") && screen.shows("The Velvet Moth");
   });
   EXPECT_TRUE(caught_up) << "the sysop's terminal shows\n"
-                         << screen.row(1) << "\n" << screen.row(2) << "\n" << screen.row(25);
+                         << screen.row(1) << "\n"
+                         << screen.row(2) << "\n"
+                         << screen.row(25);
 
   jitter();
   caller->hang_up();
@@ -309,7 +313,9 @@ TEST_P(StopSignal, SavesAndGivesTheLineBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hangups, StopSignal, ::testing::Values("SIGTERM", "SIGINT", "SIGQUIT"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 class LockWait : public Hangup, public ::testing::WithParamInterface<const char*> {};
 
@@ -383,6 +389,8 @@ TEST_P(HalfClosedLine, DuringAWaitingSendIsALostCarrierAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hangups, HalfClosedLine, ::testing::Values("pipes", "socket"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 }  // namespace

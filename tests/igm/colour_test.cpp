@@ -69,12 +69,9 @@ TEST(AnsiColourSequence, ForegroundsFollowThePcColourOrder) {
 // terminal would read the text after it as its parameters.
 TEST(AnsiColourSequence, AColourOutsideTheTableStillEndsTheSequence) {
   const SequenceCase cases[] = {
-      {0, 0, 16, 0, 0, "\x1b[1m", 0, 0},
-      {0, 0, 99, 0, 0, "\x1b[1m", 0, 0},
-      {0, 0, -1, 0, 0, "\x1b[0m", 0, 0},
-      {1, 0, -5, 0, 0, "\x1b[0m", 0, 0},
-      {0, 0, 42, 0, 1, "\x1b[0;5;1m", 1, 0},
-      {0, 0, 20, 4, 0, "\x1b[1;41m", 0, 4},
+      {0, 0, 16, 0, 0, "\x1b[1m", 0, 0},     {0, 0, 99, 0, 0, "\x1b[1m", 0, 0},
+      {0, 0, -1, 0, 0, "\x1b[0m", 0, 0},     {1, 0, -5, 0, 0, "\x1b[0m", 0, 0},
+      {0, 0, 42, 0, 1, "\x1b[0;5;1m", 1, 0}, {0, 0, 20, 4, 0, "\x1b[1;41m", 0, 4},
   };
   for (const SequenceCase& c : cases) {
     ColourState state;

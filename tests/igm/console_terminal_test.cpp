@@ -332,7 +332,7 @@ TEST_F(TerminalConsoleTest, ACrashRestoresTheTerminalAndStillKills) {
 // SIGTERM, SIGINT and SIGQUIT end a visit with the record saved: the
 // door's flags take them, never the console.
 TEST_F(TerminalConsoleTest, LeavesTheStopSignalsToTheDoor) {
-  struct sigaction before[3] {};
+  struct sigaction before[3]{};
   const int stops[3] = {SIGTERM, SIGINT, SIGQUIT};
   for (int k = 0; k < 3; ++k) sigaction(stops[k], nullptr, &before[k]);
   start();
@@ -371,7 +371,8 @@ TEST_F(TerminalConsoleTest, AStalledTerminalNeverHoldsTheDoorAndCatchesUpWhole) 
     console_->present(screen);  // nothing new: only what waits goes out
   }
   EXPECT_LE(arrived - filled, kTerminalBacklogLimit);
-  for (int r = 1; r <= Screen::kRows; ++r) EXPECT_EQ(screen.row_text(r), shown.row(r)) << "row " << r;
+  for (int r = 1; r <= Screen::kRows; ++r)
+    EXPECT_EQ(screen.row_text(r), shown.row(r)) << "row " << r;
 }
 
 TEST_F(TerminalConsoleTest, ATerminalThatTakesNothingForAWhileIsDroppedAndSaysSo) {

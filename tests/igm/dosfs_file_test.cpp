@@ -128,8 +128,7 @@ TEST_F(DosTree, OpenModes) {
   };
   for (const Refused& c : refused) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve(c.dos_path), c.mode); }),
-              c.number);
+    EXPECT_EQ(error_of([&] { DosFile::open(files, paths.resolve(c.dos_path), c.mode); }), c.number);
   }
   EXPECT_FALSE(exists("Lord/GONE.DAT"));
 }

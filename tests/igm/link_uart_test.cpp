@@ -1,8 +1,8 @@
 // The UART backend on a pseudo-terminal: the test holds the master side,
 // the caller's end of the line.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>

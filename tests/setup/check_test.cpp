@@ -2,8 +2,6 @@
 // door needs, taken away or closed to the BBS's user one at a time, is the
 // problem reported; a sound installation passes, for root and for a BBS
 // user who owns the files. And `install` refuses what `check` finds.
-#include "setup/checks.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "setup/checks.h"
 #include "setup/shell.h"
 #include "tests/setup/run_program.h"
 #include "tests/support/sample_tree.h"
@@ -87,8 +86,7 @@ void configure_log(SampleTree& t) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Check,
     ::testing::Values(
-        Row{"sound", nullptr, false, ""},
-        Row{"sound_for_the_bbs_user", bbs_owned, true, ""},
+        Row{"sound", nullptr, false, ""}, Row{"sound_for_the_bbs_user", bbs_owned, true, ""},
         Row{"sound_with_a_log_directory",
             [](SampleTree& tr) {
               configure_log(tr);
@@ -115,12 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
             "THEIF.BBS is missing from {root}/VMOTH"},
         Row{"no_player_file", [](SampleTree& tr) { tr.remove("LORD/PLAYER.DAT"); }, false,
             "there is no PLAYER.DAT in {root}/LORD"},
-        Row{"player_file_of_broken_records", [](SampleTree& tr) { tr.write("LORD/PLAYER.DAT", "x"); },
-            false, "{root}/LORD/PLAYER.DAT holds 1 bytes, not whole records of 236"},
+        Row{"player_file_of_broken_records",
+            [](SampleTree& tr) { tr.write("LORD/PLAYER.DAT", "x"); }, false,
+            "{root}/LORD/PLAYER.DAT holds 1 bytes, not whole records of 236"},
         Row{"short_node_file", [](SampleTree& tr) { tr.write("LORD/INFO.2", "1\r\n3\r\n0\r\n"); },
             false, "{root}/LORD/INFO.2 has 3 lines; the door reads 14"},
-        Row{"node_without_its_port_file", [](SampleTree& tr) { tr.remove("LORD/NODE3.DAT"); }, false,
-            "NODE3.DAT is missing from {root}/LORD: the door stops on node 3"},
+        Row{"node_without_its_port_file", [](SampleTree& tr) { tr.remove("LORD/NODE3.DAT"); },
+            false, "NODE3.DAT is missing from {root}/LORD: the door stops on node 3"},
         Row{"root_closed_to_the_bbs_user",
             [](SampleTree& tr) {
               bbs_owned(tr);

@@ -44,7 +44,8 @@ TEST(ConcurrentSetup, TwoInstallsAtOnceKeepEveryLine) {
           testing_support::run_nodes_at_once(2, [&](int n, const std::function<void()>& go) {
             go();
             std::vector<std::string> args = {command, games[n - 1]};
-            if (std::string(command) == "install") args.insert(args.end(), {"--vmoth", VMOTH_BINARY});
+            if (std::string(command) == "install")
+              args.insert(args.end(), {"--vmoth", VMOTH_BINARY});
             return run_setup(tree, args).status;
           });
       ASSERT_EQ(statuses.size(), 2u);
@@ -53,7 +54,8 @@ TEST(ConcurrentSetup, TwoInstallsAtOnceKeepEveryLine) {
       if (std::string(command) == "install") {
         EXPECT_TRUE(list.starts_with(others)) << list;
         for (const char* dir : {"VMOTH", "MOTH2"}) {
-          EXPECT_NE(list.find(std::string(" '/CPC:\\") + dir + "' /N*\r\n`#The Velvet Moth"), std::string::npos)
+          EXPECT_NE(list.find(std::string(" '/CPC:\\") + dir + "' /N*\r\n`#The Velvet Moth"),
+                    std::string::npos)
               << dir << ": " << list;
         }
       } else {
@@ -116,7 +118,8 @@ TEST_P(UnderANode, NoUpdateIsLost) {
         if (n == 1) return playing_node(install, go);
         go();
         std::vector<std::string> args = {m.args[0], "C:\\VMOTH"};
-        for (size_t k = 1; k < m.args.size(); ++k) args.push_back(m.args[k] == "{share}" ? share : m.args[k]);
+        for (size_t k = 1; k < m.args.size(); ++k)
+          args.push_back(m.args[k] == "{share}" ? share : m.args[k]);
         const Ran r = run_setup(install, args);
         install.write("done", "");
         install.write("setup.out", r.out + r.err);

@@ -69,7 +69,8 @@ TEST_F(GameDir, InitCopiesOnlyWhatIsMissing) {
   fs::create_directory(tree.path("NEW"));
   const Ran fresh = setup({"init", tree.path("NEW"), "--from", share});
   EXPECT_EQ(fresh.status, 0) << fresh.err;
-  EXPECT_TRUE(fresh.out.ends_with("Fill in ZOZORI.DAT's first three lines (see the notes in it).\n"));
+  EXPECT_TRUE(
+      fresh.out.ends_with("Fill in ZOZORI.DAT's first three lines (see the notes in it).\n"));
   for (const auto& e : fs::directory_iterator(share)) {
     const std::string name = e.path().filename().string();
     EXPECT_EQ(tree.read("NEW/" + name), tree.read("share/" + name)) << name;
@@ -95,20 +96,28 @@ TEST_F(GameDir, PlayersAndForget) {
     std::string err;
   };
   const Refusal refusals[] = {
-      {"unknown_player", {"forget", "C:\\VMOTH", "Carl"},
-       "there is no daily record of \"Carl\" in " + tree.game_dir + "/VMOTH_PD.DAT; nothing changed"},
-      {"wrong_case", {"forget", "C:\\VMOTH", "bob"},
+      {"unknown_player",
+       {"forget", "C:\\VMOTH", "Carl"},
+       "there is no daily record of \"Carl\" in " + tree.game_dir +
+           "/VMOTH_PD.DAT; nothing changed"},
+      {"wrong_case",
+       {"forget", "C:\\VMOTH", "bob"},
        "there is no daily record of \"bob\" in " + tree.game_dir +
            "/VMOTH_PD.DAT (there is one of \"Bob\"); nothing changed"},
-      {"blank_name", {"forget", "C:\\VMOTH", "  "},
+      {"blank_name",
+       {"forget", "C:\\VMOTH", "  "},
        "USER is empty: name the player as the daily file has it"},
-      {"not_a_game_directory", {"forget", "C:\\LORD", "Bob"},
+      {"not_a_game_directory",
+       {"forget", "C:\\LORD", "Bob"},
        tree.lord_dir + " holds no ZOZORI.DAT: is it the game's directory?"},
-      {"reset_not_a_game_directory", {"reset", "C:\\LORD", "--from", share},
+      {"reset_not_a_game_directory",
+       {"reset", "C:\\LORD", "--from", share},
        tree.lord_dir + " holds no ZOZORI.DAT: is it the game's directory?"},
-      {"init_without_the_directory", {"init", tree.root + "/NONE", "--from", share},
+      {"init_without_the_directory",
+       {"init", tree.root + "/NONE", "--from", share},
        "GAME_DIR " + tree.root + "/NONE is not a directory; make it first (mkdir -p)"},
-      {"reset_without_the_games_files", {"reset", "C:\\VMOTH", "--from", tree.lord_dir},
+      {"reset_without_the_games_files",
+       {"reset", "C:\\VMOTH", "--from", tree.lord_dir},
        "there is no VMOTHB.DAT in " + tree.lord_dir +
            " to start the wall from; name the game's files with --from"},
   };
@@ -122,8 +131,8 @@ TEST_F(GameDir, PlayersAndForget) {
 
   const Ran forgot = setup({"forget", "C:\\VMOTH", "Ann of the Hills"});
   EXPECT_EQ(forgot.status, 0) << forgot.err;
-  EXPECT_EQ(forgot.out, "Forgot Ann of the Hills: 1 record removed from " + tree.game_dir +
-                            "/VMOTH_PD.DAT.\n");
+  EXPECT_EQ(forgot.out,
+            "Forgot Ann of the Hills: 1 record removed from " + tree.game_dir + "/VMOTH_PD.DAT.\n");
   EXPECT_EQ(tree.read("VMOTH/VMOTH_PD.DAT"), bob + "\x1a");
 }
 
@@ -162,7 +171,8 @@ TEST_F(GameDir, ResetStartsBothFreshAndKeepsDatedBackups) {
   tree.remove("VMOTH/VMOTH_PD.DAT");
   const Ran none = setup({"reset", "C:\\VMOTH", "--from", share});
   EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_TRUE(none.out.starts_with("VMOTH_PD.DAT: there is none yet, nothing to reset\n")) << none.out;
+  EXPECT_TRUE(none.out.starts_with("VMOTH_PD.DAT: there is none yet, nothing to reset\n"))
+      << none.out;
   EXPECT_FALSE(tree.exists("VMOTH/VMOTH_PD.DAT"));
 }
 

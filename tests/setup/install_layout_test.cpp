@@ -151,9 +151,8 @@ void check_man_pages(const std::string& prefix) {
                                   man_environment(), prefix);
     EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(shown.err, "") << "groff's warnings";
-    for (const char* section :
-         {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES",
-          "SEE ALSO"}) {
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "FILES",
+                                "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
       EXPECT_NE(shown.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
     }
   }

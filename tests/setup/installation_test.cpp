@@ -263,8 +263,9 @@ TEST_F(Tree, UpdateKeepsWhatTheSysopAdded) {
 TEST_F(Tree, EnvSettingsTheLineCannotCarryAreRefused) {
   setup::Installation inst = setup::inspect("C:\\VMOTH", std::nullopt, env, Purpose::kInstall);
   const std::pair<std::string, std::string> cases[] = {
-      {"ZOZORI_CHARSET", "--env ZOZORI_CHARSET is no setting: write NAME=VALUE, e.g. "
-                         "ZOZORI_CHARSET=utf-8"},
+      {"ZOZORI_CHARSET",
+       "--env ZOZORI_CHARSET is no setting: write NAME=VALUE, e.g. "
+       "ZOZORI_CHARSET=utf-8"},
       {"1X=2", "--env 1X=2 is no setting: write NAME=VALUE, e.g. ZOZORI_CHARSET=utf-8"},
       {"ZOZORI_DRIVE_D=/srv",
        "--env ZOZORI_DRIVE_D: the line takes its drive mappings from the environment vmoth-setup "

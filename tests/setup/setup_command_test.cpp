@@ -103,9 +103,9 @@ TEST_P(SetupCommand, InstallTwiceAndUninstallTwiceKeepEveryOtherByte) {
 
   const Ran again = uninstall();
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, c.exists
-                           ? "The Velvet Moth is not in " + list_path() + "; nothing changed.\n"
-                           : "There is no 3RDPARTY.DAT in " + tree.lord_dir + "; nothing changed.\n");
+  EXPECT_EQ(again.out,
+            c.exists ? "The Velvet Moth is not in " + list_path() + "; nothing changed.\n"
+                     : "There is no 3RDPARTY.DAT in " + tree.lord_dir + "; nothing changed.\n");
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), before);
   EXPECT_EQ(tree.exists("LORD/3RDPARTY.DAT"), c.exists);
 }
@@ -194,8 +194,8 @@ TEST_F(SetupRun, MovedDoorIsRewrittenInPlace) {
 TEST_F(SetupRun, HandWrittenLineIsUpdatedNotDoubled) {
   const std::string hand = "ZOZORI_CHARSET=utf-8 vmoth \"/cpc:\\vmoth\" /N* /DB";
   tree.write("LORD/3RDPARTY.DAT", "x\r\nX\r\n" + hand + "\r\n`5Moth\r\n");
-  const Ran ran = setup(
-      {"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
+  const Ran ran =
+      setup({"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
   EXPECT_EQ(ran.status, 0) << ran.err;
   const std::string now = "ZOZORI_CHARSET=utf-8 ZOZORI_DRIVE_C=" + tree.root +
                           " ZOZORI_PROBE=off " + setup::shell_quote(VMOTH_BINARY) +
@@ -203,8 +203,8 @@ TEST_F(SetupRun, HandWrittenLineIsUpdatedNotDoubled) {
   EXPECT_EQ(ran.out,
             "Updated The Velvet Moth's command line in " + list_path() + ":\n  " + now + "\n");
   EXPECT_EQ(tree.read("LORD/3RDPARTY.DAT"), "x\r\nX\r\n" + now + "\r\n`5Moth\r\n");
-  const Ran again = setup(
-      {"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
+  const Ran again =
+      setup({"install", "C:\\VMOTH", "--vmoth", VMOTH_BINARY, "--env", "ZOZORI_PROBE=off"});
   EXPECT_EQ(again.out, "The Velvet Moth is in " + list_path() + " already; nothing changed.\n");
 }
 

@@ -35,9 +35,9 @@ class FakeClock final : public igm::Clock {
   void advance_ms(int64_t ms) { now_ms_ += ms; }
   int64_t now_ms() const { return now_ms_; }  // since the start of 2000-01-01
 
-  int64_t slept_ms = 0;           // total of sleep_ms calls
-  std::vector<int> sleeps;        // every sleep_ms call, in order
-  int waits = 0;                  // wait_readable calls
+  int64_t slept_ms = 0;     // total of sleep_ms calls
+  std::vector<int> sleeps;  // every sleep_ms call, in order
+  int waits = 0;            // wait_readable calls
   // Called as each sleep or wait begins, before the clock moves.
   std::function<void()> on_wait;
   // Each tells when its next input is due (the clock's ms), or -1.
@@ -136,10 +136,10 @@ class FakeLink final : public igm::Link {
   std::string sent;     // everything sent to the caller
   bool lost = false;
   bool drop_carrier_when_script_ends = false;
-  bool sends_fail = false;   // the line is gone: a send loses the carrier
+  bool sends_fail = false;  // the line is gone: a send loses the carrier
   // The most a send without waiting takes: a line that is nearly full.
   size_t ready_room = std::string::npos;
-  int sends = 0;             // send calls with bytes
+  int sends = 0;  // send calls with bytes
   int fossil_answer = 0x1954;
   bool open_fails = false;
   std::string open_error = "COM1 cannot be opened";
