@@ -398,7 +398,10 @@ void Door::read_node_port_file() {
   });
 }
 
-void Door::read_player() { player = decode_player(record_bytes(OpenMode::kExistingRandom)); }
+void Door::read_player() {
+  record_at_start_ = record_bytes(OpenMode::kExistingRandom);
+  player = decode_player(record_at_start_);
+}
 
 // Read only: a file that can no longer be written still tells what it holds.
 std::array<uint8_t, kPlayerRecordSize> Door::stored_record() {

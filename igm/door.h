@@ -106,6 +106,9 @@ class Door {
   // The player's record as PLAYER.DAT holds it now, its bytes as they
   // stand (waits out refusals; the file is never made anew).
   std::array<uint8_t, kPlayerRecordSize> stored_record();
+  // Its bytes as start-up read them: LORD keeps the player off every other
+  // node while the visit lasts, so they stand until the visit's end.
+  const std::array<uint8_t, kPlayerRecordSize>& record_at_start() const { return record_at_start_; }
 
   // True when `host_path` (as the kit resolves names) is the file whose
   // error stopped the run.
@@ -219,6 +222,7 @@ class Door {
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
   bool record_trusted_ = false;  // read and matched with the node file
+  std::array<uint8_t, kPlayerRecordSize> record_at_start_{};
   std::unique_ptr<Link> link_;
   bool link_open_ = false;
   // Output gathers up to this much before it goes to the caller: one write

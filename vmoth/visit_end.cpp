@@ -93,7 +93,7 @@ struct EndState {
 void save_day_with_the_record(Visit& visit) {
   auto state = std::make_shared<EndState>();
   state->day_found = StoredDay{daily_date(visit.door), visit.daily};
-  state->record_found = visit.door.stored_record();
+  state->record_found = visit.door.record_at_start();
 
   visit.door.set_save_hook([&visit, state] {
     igm::Door& door = visit.door;
