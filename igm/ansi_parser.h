@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace igm {
 
 // One ESC [ sequence: its parameters and its final byte.
@@ -38,6 +42,18 @@ concept AnsiHandler = requires(H h, const uint8_t* bytes, std::size_t n, uint8_t
   h.text(bytes, n, n);
   h.control(c);
   { h.sequence(s) } -> std::same_as<bool>;
+};
+
+// A handler that may know a sequence by its bytes: `recall` gets the n
+// bytes of a whole sequence, from its '[' through its final byte, with
+// sixteen bytes readable, and answers true when it has done what the
+// sequence does without its parameters read; `remember` gets the same
+// bytes with the sequence read from them, after `sequence` took it.
+template <typename H>
+concept RecallingHandler = AnsiHandler<H> &&
+    requires(H h, const uint8_t* bytes, std::size_t n, const AnsiSequence& s) {
+  { h.recall(bytes, n) } -> std::same_as<bool>;
+  h.remember(bytes, n, s);
 };
 
 class AnsiParser {
@@ -69,7 +85,10 @@ class AnsiParser {
   const uint8_t* text(const uint8_t* at, const uint8_t* end, H& handler);
   template <AnsiHandler H>
   const uint8_t* parameters(const uint8_t* at, const uint8_t* end, H& handler);
+  template <AnsiHandler H>
+  const uint8_t* learn(const uint8_t* at, std::size_t n, H& handler);
   static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
+  static std::size_t whole_sequence(const uint8_t* at);
   void start_sequence() {
     state_ = State::kParameters;
     sequence_.count = 0;
@@ -136,7 +155,9 @@ inline const uint8_t* AnsiParser::text_end(const uint8_t* at, const uint8_t* end
 
 // Text up to the end of the write, or up to an ESC [ whose sequence it
 // then reads on, without a turn through the states: colour art is a
-// sequence every few bytes.
+// sequence every few bytes. A handler that knows sequences by their bytes
+// is offered each that the write holds whole, in this loop: art sends the
+// same few over and over.
 template <AnsiHandler H>
 const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handler) {
   for (;;) {
@@ -149,15 +170,56 @@ const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handle
     const uint8_t c = *at++;
     if (c != kEsc) {
       handler.control(c);
-    } else if (at == end || *at != '[') {
+      continue;
+    }
+    if (at == end || *at != '[') {
       state_ = State::kEscape;
       return at;
-    } else {
-      start_sequence();
-      at = parameters(at + 1, end, handler);
-      if (state_ != State::kText) return at;
     }
+    if constexpr (RecallingHandler<H>) {
+      if (end - at >= 16) {
+        if (const std::size_t n = whole_sequence(at); n != 0) {
+          at = handler.recall(at, n) ? at + n : learn(at, n, handler);
+          continue;
+        }
+      }
+    }
+    start_sequence();
+    at = parameters(at + 1, end, handler);
+    if (state_ != State::kText) return at;
   }
+}
+
+// A whole sequence of n bytes from its '[' that the handler did not know:
+// read, and then given to the handler to keep.
+template <AnsiHandler H>
+const uint8_t* AnsiParser::learn(const uint8_t* at, std::size_t n, H& handler) {
+  start_sequence();
+  const uint8_t* next = parameters(at + 1, at + n, handler);
+  if (next == at + n) handler.remember(at, n, sequence_);
+  return next;
+}
+
+// How many bytes the sequence from `at` (its '[') has, through its final
+// byte, when it ends within the sixteen bytes from there, sixteen bytes
+// readable; 0 when it does not.
+inline std::size_t AnsiParser::whole_sequence(const uint8_t* at) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i digits = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+  const __m128i inside = _mm_or_si128(digit, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(';')),
+                                                          _mm_cmpeq_epi8(x, _mm_set1_epi8('?'))));
+  // Byte 0 is the '['.
+  const unsigned finals = ~static_cast<unsigned>(_mm_movemask_epi8(inside)) & 0xFFFEu;
+  return finals != 0 ? static_cast<std::size_t>(std::countr_zero(finals)) + 1 : 0;
+#else
+  for (std::size_t k = 1; k < 16; ++k) {
+    const uint8_t c = at[k];
+    if (static_cast<unsigned>(c - '0') > 9 && c != ';' && c != '?') return k + 1;
+  }
+  return 0;
+#endif
 }
 
 // Digits, ';' and '?' up to the final byte: the whole sequence in one go
