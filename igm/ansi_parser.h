@@ -88,7 +88,11 @@ class AnsiParser {
   template <AnsiHandler H>
   const uint8_t* learn(const uint8_t* at, std::size_t n, H& handler);
   static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
-  static std::size_t whole_sequence(const uint8_t* at);
+  struct Look {
+    std::size_t n = 0;
+    unsigned below_blank = 0;
+  };
+  static Look look_at(const uint8_t* at);
   void start_sequence() {
     state_ = State::kParameters;
     sequence_.count = 0;
@@ -156,20 +160,22 @@ inline const uint8_t* AnsiParser::text_end(const uint8_t* at, const uint8_t* end
 // Text up to the end of the write, or up to an ESC [ whose sequence it
 // then reads on, without a turn through the states: colour art is a
 // sequence every few bytes. A handler that knows sequences by their bytes
-// is offered each that the write holds whole, in this loop: art sends the
-// same few over and over.
+// is offered each that the write holds whole: art sends the same few over
+// and over. The sixteen bytes that show where such a sequence ends mostly
+// show where the text after it ends too.
 template <AnsiHandler H>
 const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handler) {
+  const uint8_t* stop = text_end(at, end);
   for (;;) {
-    const uint8_t* run = at;
-    at = text_end(at, end);
-    if (at > run) {
-      handler.text(run, static_cast<std::size_t>(at - run), static_cast<std::size_t>(end - run));
+    if (stop > at) {
+      handler.text(at, static_cast<std::size_t>(stop - at), static_cast<std::size_t>(end - at));
     }
+    at = stop;
     if (at == end) return at;
     const uint8_t c = *at++;
     if (c != kEsc) {
       handler.control(c);
+      stop = text_end(at, end);
       continue;
     }
     if (at == end || *at != '[') {
@@ -178,8 +184,17 @@ const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handle
     }
     if constexpr (RecallingHandler<H>) {
       if (end - at >= 16) {
-        if (const std::size_t n = whole_sequence(at); n != 0) {
-          at = handler.recall(at, n) ? at + n : learn(at, n, handler);
+        if (const Look look = look_at(at); look.n != 0) {
+          if (handler.recall(at, look.n)) {
+            at += look.n;
+            // Every byte before the first below a blank is text.
+            const unsigned after = look.below_blank >> look.n;
+            const int first = std::countr_zero(after);
+            stop = after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
+          } else {
+            at = learn(at, look.n, handler);
+            stop = text_end(at, end);
+          }
           continue;
         }
       }
@@ -187,6 +202,7 @@ const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handle
     start_sequence();
     at = parameters(at + 1, end, handler);
     if (state_ != State::kText) return at;
+    stop = text_end(at, end);
   }
 }
 
@@ -200,25 +216,29 @@ const uint8_t* AnsiParser::learn(const uint8_t* at, std::size_t n, H& handler) {
   return next;
 }
 
-// How many bytes the sequence from `at` (its '[') has, through its final
-// byte, when it ends within the sixteen bytes from there, sixteen bytes
-// readable; 0 when it does not.
-inline std::size_t AnsiParser::whole_sequence(const uint8_t* at) {
+// The sixteen bytes from a '[', sixteen readable: how many of them the
+// sequence has, through its final byte (0 when it ends past them), and
+// which are below a blank, as bits.
+inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
 #if defined(__SSE2__)
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i digits = _mm_sub_epi8(x, _mm_set1_epi8('0'));
   const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
   const __m128i inside = _mm_or_si128(digit, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(';')),
                                                           _mm_cmpeq_epi8(x, _mm_set1_epi8('?'))));
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
   // Byte 0 is the '['.
   const unsigned finals = ~static_cast<unsigned>(_mm_movemask_epi8(inside)) & 0xFFFEu;
-  return finals != 0 ? static_cast<std::size_t>(std::countr_zero(finals)) + 1 : 0;
+  return {finals != 0 ? static_cast<std::size_t>(std::countr_zero(finals)) + 1 : 0,
+          static_cast<unsigned>(_mm_movemask_epi8(below))};
 #else
-  for (std::size_t k = 1; k < 16; ++k) {
+  Look look;
+  for (std::size_t k = 16; k-- > 1;) {
     const uint8_t c = at[k];
-    if (static_cast<unsigned>(c - '0') > 9 && c != ';' && c != '?') return k + 1;
+    if (static_cast<unsigned>(c - '0') > 9 && c != ';' && c != '?') look.n = k + 1;
+    if (c < 0x20) look.below_blank |= 1u << k;
   }
-  return 0;
+  return look;
 #endif
 }
 

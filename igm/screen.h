@@ -55,8 +55,7 @@ class Screen {
     generation_ += n;
     // Inline: colour art calls it for every cell or three.
     if constexpr (std::endian::native == std::endian::little) {
-      if (n < 8 && readable >= 8 && column_ + 7 <= kColumns &&
-          column_ + static_cast<int>(n) <= right_ + 1) {
+      if (n < 8 && readable >= 8 && column_ + static_cast<int>(n) <= right_ + 1) {
         write_short_run(bytes, n);
         return;
       }
@@ -131,9 +130,9 @@ class Screen {
   }
   void next_line();
   void touch() { ++generation_; }
-  // Fewer than eight cells, with eight bytes readable and eight cells of
-  // the row from the cursor: eight cells are made in one go, and those past
-  // the run keep what they were, with no loop whose length varies.
+  // Fewer than eight cells, with eight bytes readable, that the row has
+  // room for: eight cells are made in one go, and those past the run keep
+  // what they were, with no loop whose length varies.
   void write_short_run(const uint8_t* bytes, std::size_t n) {
     Cell* cell = &cells_[index(row_, column_)];
 #if defined(__SSE2__)
@@ -203,7 +202,9 @@ class Screen {
     }
   }
 
-  std::array<Cell, kColumns * kRows> cells_{};
+  // Seven cells past the last row, so that eight from any cell of a row
+  // may be read and stored back (those past the row as they were).
+  std::array<Cell, kColumns * kRows + 7> cells_{};
   // Where each screen row's cells lie in cells_: a row's cells are always
   // together, the rows in any order.
   std::array<uint8_t, kRows> row_at_ = [] {

@@ -49,21 +49,27 @@ class SequenceMemory {
   const RememberedSequence* find(const uint8_t* at, std::size_t n) const {
     if (n > kMaxBytes) return nullptr;
     const uint64_t k = key(at, n);
-    const std::size_t slot = slot_of(k);
-    return keys_[slot] == k ? &values_[slot] : nullptr;
+    const Slot* pair = &slots_[first_slot(k)];
+    // Which of the two without a branch: either is as likely.
+    const Slot& slot = pair[pair[0].key == k ? 0 : 1];
+    return slot.key == k ? &slot.value : nullptr;
   }
-  // Keeps what the sequence came to, in place of whatever shared its slot.
+  // Keeps what the sequence came to in the first of its two slots, and
+  // what was there in the second, in place of what was there.
   void add(const uint8_t* at, std::size_t n, const RememberedSequence& value) {
     if (n > kMaxBytes) return;
     const uint64_t k = key(at, n);
-    const std::size_t slot = slot_of(k);
-    keys_[slot] = k;
-    values_[slot] = value;
+    Slot* pair = &slots_[first_slot(k)];
+    pair[1] = pair[0];
+    pair[0] = {k, value};
   }
 
  private:
-  static constexpr int kSlotBits = 10;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  // Two slots a key may take, side by side: two kinds of sequence that
+  // art sends over and over and that meet in one slot would push each
+  // other out at every turn.
+  static constexpr int kPairBits = 10;
+  static constexpr std::size_t kSlots = std::size_t{2} << kPairBits;
 
   // Sixteen nibbles: A (the low bits of ':', never a parameter byte) for
   // the '[', each parameter byte's low four bits (0-9, B for ';', F for
@@ -94,8 +100,8 @@ class SequenceMemory {
 #endif
     return (k & 0x00FFFFFFFFFFFFFFULL) | (uint64_t{at[n - 1]} << 56);
   }
-  static std::size_t slot_of(uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+  static std::size_t first_slot(uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kPairBits)) * 2;
   }
 
   // For a sequence of n bytes, which of the sixteen are its parameters.
@@ -107,8 +113,12 @@ class SequenceMemory {
     return t;
   }();
 
-  std::array<uint64_t, kSlots> keys_{};
-  std::array<RememberedSequence, kSlots> values_{};
+  // A key with what it came to, in one line of the cache.
+  struct Slot {
+    uint64_t key = 0;
+    RememberedSequence value;
+  };
+  alignas(64) std::array<Slot, kSlots> slots_{};
 };
 
 }  // namespace igm
