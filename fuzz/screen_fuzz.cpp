@@ -9,7 +9,9 @@
 // sixteen bytes or fewer never hold a sequence that the screen may keep
 // by its bytes: cut so, every sequence is read digit by digit. The bytes
 // go twice, so that the one write does the second time from memory what
-// it kept the first.
+// it kept the first, and through the interpreter's loop for art; a third
+// screen takes them a byte a write, the reader with no shortcut at all,
+// and ends the same as the one write.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,11 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = data[4] % 17;  // 0: one write
   const std::string_view bytes(reinterpret_cast<const char*>(data + 5), size - 5);
 
-  igm::Screen reference, whole, pieces;
-  Observed whole_seen, pieces_seen;
+  igm::Screen reference, whole, pieces, bytewise;
+  Observed whole_seen, pieces_seen, bytewise_seen;
   attach(whole, whole_seen);
   attach(pieces, pieces_seen);
-  for (igm::Screen* s : {&reference, &whole, &pieces}) set_up(*s, v(0), v(1), v(2), v(3));
+  attach(bytewise, bytewise_seen);
+  for (igm::Screen* s : {&reference, &whole, &pieces, &bytewise}) {
+    set_up(*s, v(0), v(1), v(2), v(3));
+  }
 
   for (int pass = 0; pass < 2; ++pass) {
     whole.echo(bytes);
@@ -66,12 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check_inside(pieces);
       at += n;
     }
+    for (size_t at = 0; at < bytes.size(); ++at) bytewise.echo(bytes.substr(at, 1));
   }
 
   FUZZ_CHECK(whole.text_with_attributes() == pieces.text_with_attributes());
   FUZZ_CHECK(whole.row() == pieces.row() && whole.column() == pieces.column());
   FUZZ_CHECK(whole.attribute() == pieces.attribute());
   FUZZ_CHECK(whole_seen.replies == pieces_seen.replies && whole_seen.bells == pieces_seen.bells);
+  FUZZ_CHECK(whole.text_with_attributes() == bytewise.text_with_attributes());
+  FUZZ_CHECK(whole.row() == bytewise.row() && whole.column() == bytewise.column());
+  FUZZ_CHECK(whole.attribute() == bytewise.attribute());
+  FUZZ_CHECK(whole.generation() == bytewise.generation());
+  FUZZ_CHECK(whole_seen.replies == bytewise_seen.replies &&
+             whole_seen.bells == bytewise_seen.bells);
 
   for (int r = 1; r <= igm::Screen::kRows; ++r) {
     for (int c = 1; c <= igm::Screen::kColumns; ++c) {

@@ -227,8 +227,9 @@ class Screen {
  private:
 #if defined(__SSE2__)
   static __m128i eight_cells(const uint8_t* bytes, uint8_t attr) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
-                             _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr)));
+    return _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
+        _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr)));
   }
 #endif
   int index(int row, int column) const {
