@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace igm {
 
@@ -65,14 +66,20 @@ bool ScreenInterpreter::other_sequence(const AnsiSequence& q) {
 const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
   if constexpr (std::endian::native != std::endian::little) return at;
   Screen::Pen pen = screen_.pen();
-  // Each turn from an ESC: the look at the sixteen bytes from its '[', and
-  // eight readable from where the text after them may start.
+  // Each turn from an ESC [: the glance at the sixteen bytes from its '[',
+  // and eight readable from where the text after them may start.
   constexpr std::ptrdiff_t kReadable = 1 + 16 + 8;
-  while (end - at >= kReadable && at[1] == '[') {
+  constexpr uint16_t kEscBracket = AnsiParser::kEsc | '[' << 8;
+  const auto starts_sequence = [&](const uint8_t* p) {
+    uint16_t two;
+    std::memcpy(&two, p, sizeof two);
+    return end - p >= kReadable && two == kEscBracket;
+  };
+  while (starts_sequence(at)) {
     const uint8_t* const sequence = at + 1;
-    const AnsiParser::Look look = AnsiParser::look_at(sequence);
-    if (look.n == 0) break;
-    const RememberedSequence* r = memory_.find(sequence, look.n);
+    // Where it would end if it is one seen before; the memory tells.
+    const AnsiParser::Look look = AnsiParser::glance(sequence);
+    const RememberedSequence* r = memory_.find_guess(sequence, look.n);
     if (r == nullptr) break;
     const uint8_t final_byte = sequence[look.n - 1];
     if (final_byte == 'm') {
@@ -85,9 +92,12 @@ const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
     const uint8_t* const stop = AnsiParser::text_end(look, at, end);
     const auto n = static_cast<std::size_t>(stop - at);
     if (!pen.fits(n)) break;
-    pen.write(at, n, static_cast<std::size_t>(end - at));
+    if (n < 8) {
+      pen.write_short(at, n);  // eight readable: the turn began with enough
+    } else {
+      pen.write(at, n, static_cast<std::size_t>(end - at));
+    }
     at = stop;
-    if (at == end || *at != AnsiParser::kEsc) break;
   }
   screen_.put_pen(pen);
   return at;

@@ -94,6 +94,12 @@ class AnsiParser {
     unsigned below_blank = 0;
   };
   static Look look_at(const uint8_t* at);
+  // A quicker look for a handler that knows sequences by their bytes: n
+  // through the first byte from '@' to DEL, where every final byte of ours
+  // lies, without a look at the bytes before it; 17 when there is none.
+  // Only a sequence seen before, whole, with these very bytes, shows that
+  // they are one.
+  static Look glance(const uint8_t* at);
   // Where the text that starts `look.n` bytes into a look ends.
   static const uint8_t* text_end(const Look& look, const uint8_t* at, const uint8_t* end) {
     // Every byte before the first below a blank is text.
@@ -260,6 +266,26 @@ inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
   for (std::size_t k = 16; k-- > 1;) {
     const uint8_t c = at[k];
     if (static_cast<unsigned>(c - '0') > 9 && c != ';' && c != '?') look.n = k + 1;
+    if (c < 0x20) look.below_blank |= 1u << k;
+  }
+  return look;
+#endif
+}
+
+inline AnsiParser::Look AnsiParser::glance(const uint8_t* at) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // Signed: bytes from 0x80 on are below.
+  const unsigned finals =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8('@' - 1)))) & 0xFFFEu;
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+  return {static_cast<std::size_t>(std::countr_zero(finals | 0x10000u)) + 1,
+          static_cast<unsigned>(_mm_movemask_epi8(below))};
+#else
+  Look look{17, 0};
+  for (std::size_t k = 16; k-- > 1;) {
+    const uint8_t c = at[k];
+    if (c >= '@' && c < 0x80) look.n = k + 1;
     if (c < 0x20) look.below_blank |= 1u << k;
   }
   return look;

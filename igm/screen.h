@@ -180,6 +180,12 @@ class Screen {
     }
     // Whether n cells written at the cursor leave it inside the row.
     bool fits(std::size_t n) const { return static_cast<std::size_t>(right_ - column_) >= n; }
+    // Fewer than eight cells that fit, with eight bytes readable.
+    void write_short(const uint8_t* bytes, std::size_t n) {
+      store_short(line_ + column_, bytes, n, attr_);
+      column_ += static_cast<int>(n);
+      changes_ += n;
+    }
     // n cells that fit, with `readable` bytes readable, eight at least.
     void write(const uint8_t* bytes, std::size_t n, std::size_t readable) {
       Cell* cell = line_ + column_;

@@ -41,9 +41,14 @@ class SequenceMemory {
   // A sequence: `n` bytes from its '[' through its final byte, sixteen
   // bytes readable from `at`, the bytes between them digits, ';' and '?'
   // only. Longer sequences than the memory takes are never found, nor
-  // kept.
+  // kept. `find` may be asked about any n bytes: only the bytes of a
+  // sequence kept are found, so a caller may guess where one ends.
   const RememberedSequence* find(const uint8_t* at, std::size_t n) const {
-    if (n > kMaxBytes) return nullptr;
+    return n > kMaxBytes ? nullptr : find_guess(at, n);
+  }
+  // The same for any n up to 17, without a test of n: a guess past the
+  // longest kept has bytes where every key kept has zeros.
+  const RememberedSequence* find_guess(const uint8_t* at, std::size_t n) const {
     const Key k = key(at, n);
     const Slot* pair = &slots_[first_slot(k)];
     // Which of the two without a branch: either is as likely.
@@ -88,10 +93,11 @@ class SequenceMemory {
   }
 
   // For a sequence of n bytes, which of the sixteen are its.
-  static constexpr std::array<std::array<uint8_t, 16>, kMaxBytes + 1> kThrough = [] {
-    std::array<std::array<uint8_t, 16>, kMaxBytes + 1> t{};
-    for (std::size_t n = 0; n <= kMaxBytes; ++n) {
-      for (std::size_t i = 0; i < n; ++i) t[n][i] = 0xFF;
+  static constexpr std::size_t kLongestGuess = 17;
+  static constexpr std::array<std::array<uint8_t, 16>, kLongestGuess + 1> kThrough = [] {
+    std::array<std::array<uint8_t, 16>, kLongestGuess + 1> t{};
+    for (std::size_t n = 0; n <= kLongestGuess; ++n) {
+      for (std::size_t i = 0; i < n && i < 16; ++i) t[n][i] = 0xFF;
     }
     return t;
   }();
