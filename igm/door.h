@@ -229,7 +229,7 @@ class Door {
   bool console_chosen_ = false;
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
-  bool reading_ahead_ = false;  // read_ahead runs: no stop, no wait, no log
+  bool reading_ahead_ = false;   // read_ahead runs: no stop, no wait, no log
   bool record_trusted_ = false;  // read and matched with the node file
   std::array<uint8_t, kPlayerRecordSize> record_at_start_{};
   std::unique_ptr<Link> link_;

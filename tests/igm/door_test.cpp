@@ -449,8 +449,7 @@ TEST_F(DoorRun, ReadAheadThatFailedLeavesNothingOfItBehind) {
     if (waits++ == 0) h.install.remove("VMOTH/ZOZORI.DAT");
   };
   ASSERT_EQ(start_and_exit(), igm::kExitFatal);
-  expect_logged("LORD",
-                "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...");
+  expect_logged("LORD", "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...");
   const igm::DoorSettings& s = door->settings;
   EXPECT_FALSE(s.configuration_read);
   EXPECT_TRUE(s.lord_directory.empty());
