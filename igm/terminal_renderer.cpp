@@ -149,10 +149,11 @@ struct RowMask {
 // of sixteen bits; a blank on black is all clear, as the terminal's clear
 // leaves every cell.
 //
-// A row's cells that look other than the terminal shows them, and those
-// that look other than a blank on black.
+// A row's cells that look other than the terminal shows them, and whether
+// the row is all blank on black.
 struct RowChanges {
-  RowMask from_shown, from_blank;
+  RowMask from_shown;
+  bool blank;
 };
 
 #if defined(__SSE2__)
@@ -163,32 +164,41 @@ __m128i looks(__m128i cells) {
   return _mm_andnot_si128(_mm_and_si128(blank, _mm_set1_epi16(0x0FFF)), cells);
 }
 
+__m128i in(const Cell* cells) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)); }
+
+// Sixteen bits, set where a lane of the two is not set.
+uint64_t unlike(__m128i a, __m128i b) {
+  return uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)))};
+}
+
 // The changes of a row, after which the terminal counts as showing it as
 // it is. Sixteen cells a step, with the 16-byte compares every x86-64
-// has; inline, so that a caller that needs one mask makes only that one.
-inline RowChanges changes(const Cell* now, Cell* shown) {
+// has.
+RowChanges changes(const Cell* now, Cell* shown) {
   static_assert(Screen::kColumns == 80);
-  const auto in = [](const Cell* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  // Sixteen bits, set where a lane of the two is not set.
-  const auto unlike = [](__m128i a, __m128i b) {
-    return uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)))};
-  };
-  const __m128i zero = _mm_setzero_si128();
+  __m128i shows = _mm_setzero_si128();
   const auto sixteen = [&](int c) {
     const __m128i a = looks(in(now + c)), b = looks(in(now + c + 8));
-    const uint64_t from_shown =
+    const uint64_t unlike_shown =
         unlike(_mm_cmpeq_epi16(a, in(shown + c)), _mm_cmpeq_epi16(b, in(shown + c + 8)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + c), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + c + 8), b);
-    return std::array<uint64_t, 2>{
-        from_shown, unlike(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))};
+    shows = _mm_or_si128(shows, _mm_or_si128(a, b));
+    return unlike_shown;
   };
-  const auto s0 = sixteen(0), s1 = sixteen(16), s2 = sixteen(32), s3 = sixteen(48),
-             s4 = sixteen(64);
-  const auto row = [&](int k) {
-    return RowMask{{s0[k] | s1[k] << 16 | s2[k] << 32 | s3[k] << 48, s4[k]}};
+  const RowMask from_shown{
+      {sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48, sixteen(64)}};
+  return {from_shown, _mm_movemask_epi8(_mm_cmpeq_epi8(shows, _mm_setzero_si128())) == 0xFFFF};
+}
+
+// The cells of a row as the terminal shows it that are not blank on
+// black.
+RowMask not_blank(const Cell* shown) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto sixteen = [&](int c) {
+    return unlike(_mm_cmpeq_epi16(in(shown + c), zero), _mm_cmpeq_epi16(in(shown + c + 8), zero));
   };
-  return {row(0), row(1)};
+  return {{sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48, sixteen(64)}};
 }
 #else
 Cell looks(Cell cell) {
@@ -196,57 +206,70 @@ Cell looks(Cell cell) {
 }
 
 RowChanges changes(const Cell* now, Cell* shown) {
-  RowChanges d;
+  RowChanges d{{}, true};
   for (int c = 0; c < Screen::kColumns; ++c) {
     const Cell cell = looks(now[c]);
-    const uint64_t bit = uint64_t{1} << (c & 63);
-    if (!(cell == shown[c])) d.from_shown.bits[c >> 6] |= bit;
-    if (!(cell == Cell{0, 0})) d.from_blank.bits[c >> 6] |= bit;
+    if (!(cell == shown[c])) d.from_shown.bits[c >> 6] |= uint64_t{1} << (c & 63);
+    d.blank = d.blank && cell == Cell{0, 0};
     shown[c] = cell;
   }
   return d;
 }
+
+RowMask not_blank(const Cell* shown) {
+  RowMask mask;
+  for (int c = 0; c < Screen::kColumns; ++c) {
+    if (!(shown[c] == Cell{0, 0})) mask.bits[c >> 6] |= uint64_t{1} << (c & 63);
+  }
+  return mask;
+}
 #endif
 
 // Cells one after another, each its glyph, a colour given where it
-// changes; eight cells of any of them may be read. Up to eight cells of
-// one colour a step: printable ASCII, the words of a screen and most of
-// what is drawn, in one store; other glyphs each from the table, with no
-// look at the colour.
+// changes; sixteen cells from any of them may be read. Up to sixteen
+// cells of one colour a step: printable ASCII, the words of a screen and
+// most of what is drawn, in one store; other glyphs each from the table.
 char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
   // A copy, which the stores to `out` cannot change: the compiler keeps it
   // in a register.
   int attr = terminal_attr;
   const Cell* const stop = cell + n;
 #if defined(__SSE2__)
-  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
-  const __m128i below_printable = _mm_set1_epi16(0x1F), above_printable = _mm_set1_epi16(0x7F);
-  __m128i attrs = _mm_set1_epi16(static_cast<short>(attr));
+  const auto in = [](const Cell* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const auto bits = [](__m128i a, __m128i b) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+  };
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+  // A cell is printable ASCII in colour `attr` when it is at most 0x5E
+  // past ' ' in that colour.
+  const __m128i last_plain = _mm_set1_epi16(0x7E - 0x20);
+  const auto first_plain = [](int a) { return _mm_set1_epi16(static_cast<short>(a << 8 | 0x20)); };
+  __m128i first = first_plain(attr);
   while (cell < stop) {
     if (cell->attr != attr) {
       out = put(out, kColours[cell->attr]);
       attr = cell->attr;
-      attrs = _mm_set1_epi16(static_cast<short>(attr));
+      first = first_plain(attr);
     }
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell));
-    const __m128i ch = _mm_and_si128(v, low_bytes);
-    const auto bits = [](__m128i lanes) {
-      return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128())));
+    const __m128i a = in(cell), b = in(cell + 8);
+    const auto plain_lanes = [&](__m128i v) {
+      return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, first), last_plain), zero);
     };
-    const unsigned same = bits(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), attrs));
-    const unsigned plain =
-        same & bits(_mm_and_si128(_mm_cmpgt_epi16(ch, below_printable),
-                                  _mm_cmplt_epi16(ch, above_printable)));
+    const unsigned plain = bits(plain_lanes(a), plain_lanes(b));
     const auto left = static_cast<int>(stop - cell);
     if (plain & 1) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(ch, ch));
-      const int k = std::min(std::countr_one(plain), left);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_packus_epi16(_mm_and_si128(a, low_bytes), _mm_and_si128(b, low_bytes)));
+      const int k = std::min(std::countr_zero(plain + 1), left);
       out += k;
       cell += k;
     } else {
-      for (const Cell* end = cell + std::min(std::countr_one(same), left); cell < end; ++cell) {
-        out = put(out, kGlyphs[cell->ch]);
-      }
+      // Up to the next printable ASCII in this colour, or another colour.
+      const __m128i attrs = _mm_srli_epi16(first, 8);
+      const unsigned same =
+          bits(_mm_cmpeq_epi16(_mm_srli_epi16(a, 8), attrs), _mm_cmpeq_epi16(_mm_srli_epi16(b, 8), attrs));
+      const int k = std::min(std::countr_zero(plain | ~same), left);
+      for (const Cell* end = cell + k; cell < end; ++cell) out = put(out, kGlyphs[cell->ch]);
     }
   }
 #else
@@ -283,7 +306,7 @@ char* put_move(char* out, int row, int column) {
   return put(out, kMoveColumns[static_cast<std::size_t>(column)]);
 }
 
-// The `changed` cells of row `r`, taken from `cells`, of which eight past
+// The `changed` cells of row `r`, taken from `cells`, of which sixteen past
 // any may be read: a run of them at a time, the cursor moved to its start,
 // then its glyphs one after another.
 char* put_row(char* out, int r, RowMask changed, const Cell* cells, int& attr) {
@@ -305,19 +328,21 @@ struct Shown {
   Cell* cells;
   uint32_t& blank_rows;
 
+  Cell* row(int r) const { return cells + static_cast<std::ptrdiff_t>(r - 1) * Screen::kColumns; }
+  bool blank(int r) const { return (blank_rows >> (r - 1)) & 1; }
   // Row r's changes, after which the terminal counts as showing it.
   RowChanges take(const Screen& screen, int r) {
-    const RowChanges row =
-        changes(&screen.cell(r, 1), cells + static_cast<std::ptrdiff_t>(r - 1) * Screen::kColumns);
+    const RowChanges changed = changes(&screen.cell(r, 1), row(r));
     const uint32_t bit = uint32_t{1} << (r - 1);
-    blank_rows = row.from_blank.none() ? blank_rows | bit : blank_rows & ~bit;
-    return row;
+    blank_rows = changed.blank ? blank_rows | bit : blank_rows & ~bit;
+    return changed;
   }
+  // What row r, as shown, has to draw after a clear of the terminal.
+  RowMask after_clear(int r) const { return blank(r) ? RowMask{} : not_blank(row(r)); }
   // The terminal cleared row r.
   void cleared(int r) {
-    if ((blank_rows >> (r - 1)) & 1) return;
-    std::fill_n(cells + static_cast<std::ptrdiff_t>(r - 1) * Screen::kColumns, Screen::kColumns,
-                Cell{0, 0});
+    if (blank(r)) return;
+    std::fill_n(row(r), Screen::kColumns, Cell{0, 0});
     blank_rows |= uint32_t{1} << (r - 1);
   }
 };
@@ -336,25 +361,23 @@ char* after_clear(const Screen& screen, Shown shown, char* out, RowMasks& masks,
   // that is a blank row: no need to look at their cells.
   const bool on_black = (screen.clear_attribute() & 0xF0) == 0;
   uint32_t untouched = 0;
-  RowMasks from_blank;
   int unlike_shown = 0, unlike_blank = 0;
   for (int r = 1; r <= bottom; ++r) {
     const auto k = static_cast<std::size_t>(r - 1);
     if (on_black && screen.row_generation(r) <= screen.clear_generation()) {
       untouched |= uint32_t{1} << k;
-      unlike_shown += !((shown.blank_rows >> k) & 1);
+      unlike_shown += !shown.blank(r);
       continue;
     }
     const RowChanges row = shown.take(screen, r);
     masks[k] = row.from_shown;
-    from_blank[k] = row.from_blank;
     unlike_shown += !row.from_shown.none();
-    unlike_blank += !row.from_blank.none();
+    unlike_blank += !row.blank;
   }
   if (unlike_shown <= unlike_blank) {
     // The untouched rows that the terminal shows other than blank.
     for (int r = 1; r <= bottom; ++r) {
-      if ((untouched & ~shown.blank_rows) >> (r - 1) & 1) {
+      if (((untouched >> (r - 1)) & 1) && !shown.blank(r)) {
         masks[static_cast<std::size_t>(r - 1)] = shown.take(screen, r).from_shown;
       }
     }
@@ -375,7 +398,7 @@ char* after_clear(const Screen& screen, Shown shown, char* out, RowMasks& masks,
       shown.cleared(r);
       masks[k] = RowMask{};
     } else {
-      masks[k] = from_blank[k];
+      masks[k] = shown.after_clear(r);
     }
   }
   return out;
@@ -403,7 +426,8 @@ std::string_view TerminalRenderer::draw(const Screen& screen) {
     attr_ = -1;
     known = Screen::kRows;
     for (int r = 1; r <= known; ++r) {
-      masks[static_cast<std::size_t>(r - 1)] = shown.take(screen, r).from_blank;
+      shown.take(screen, r);
+      masks[static_cast<std::size_t>(r - 1)] = shown.after_clear(r);
     }
   } else if (cleared) {
     out = after_clear(screen, shown, out, masks, attr_);

@@ -44,9 +44,9 @@ class TerminalRenderer {
   // How each cell of the terminal looks, row by row as the grid's.
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
   uint32_t shown_blank_ = 0;  // its rows all blank on black, bit r - 1
-  // The row being drawn, and eight cells more: a run is read eight cells
-  // at a time, past the row's end too.
-  std::array<Cell, Screen::kColumns + 8> row_{};
+  // The row being drawn, and sixteen cells more: a run is read sixteen
+  // cells at a time, past the row's end too.
+  std::array<Cell, Screen::kColumns + 16> row_{};
   bool whole_ = true;
   // The grid and its generation when last drawn: its rows that have not
   // changed since show as they are.
