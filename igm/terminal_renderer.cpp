@@ -225,6 +225,9 @@ RowMask not_blank(const Cell* shown) {
 }
 #endif
 
+// Printable ASCII: a glyph that is its own byte.
+bool plain(uint8_t ch) { return static_cast<uint8_t>(ch - 0x20) < 0x5F; }
+
 // Cells one after another, each its glyph, a colour given where it
 // changes; sixteen cells from any of them may be read. Up to sixteen
 // cells of one colour a step: printable ASCII, the words of a screen and
@@ -235,7 +238,9 @@ char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
   int attr = terminal_attr;
   const Cell* const stop = cell + n;
 #if defined(__SSE2__)
-  const auto in = [](const Cell* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const auto in = [](const Cell* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
   const auto bits = [](__m128i a, __m128i b) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
   };
@@ -251,26 +256,34 @@ char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
       attr = cell->attr;
       first = first_plain(attr);
     }
+    if (!plain(cell->ch)) {
+      // Glyphs up to the next printable ASCII, or another colour; the same
+      // cell again, as in a line or a block of art, with no further look.
+      const auto bits16 = [](const Cell* c) {
+        uint16_t v;
+        std::memcpy(&v, c, sizeof v);
+        return v;
+      };
+      do {
+        const uint16_t repeated = bits16(cell);
+        const Piece<4> glyph = kGlyphs[cell->ch];
+        do {
+          out = put(out, glyph);
+          ++cell;
+        } while (cell < stop && bits16(cell) == repeated);
+      } while (cell < stop && cell->attr == attr && !plain(cell->ch));
+      continue;
+    }
     const __m128i a = in(cell), b = in(cell + 8);
     const auto plain_lanes = [&](__m128i v) {
       return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, first), last_plain), zero);
     };
-    const unsigned plain = bits(plain_lanes(a), plain_lanes(b));
-    const auto left = static_cast<int>(stop - cell);
-    if (plain & 1) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_packus_epi16(_mm_and_si128(a, low_bytes), _mm_and_si128(b, low_bytes)));
-      const int k = std::min(std::countr_zero(plain + 1), left);
-      out += k;
-      cell += k;
-    } else {
-      // Up to the next printable ASCII in this colour, or another colour.
-      const __m128i attrs = _mm_srli_epi16(first, 8);
-      const unsigned same =
-          bits(_mm_cmpeq_epi16(_mm_srli_epi16(a, 8), attrs), _mm_cmpeq_epi16(_mm_srli_epi16(b, 8), attrs));
-      const int k = std::min(std::countr_zero(plain | ~same), left);
-      for (const Cell* end = cell + k; cell < end; ++cell) out = put(out, kGlyphs[cell->ch]);
-    }
+    const unsigned plain_cells = bits(plain_lanes(a), plain_lanes(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_and_si128(a, low_bytes), _mm_and_si128(b, low_bytes)));
+    const int k = std::min(std::countr_zero(plain_cells + 1), static_cast<int>(stop - cell));
+    out += k;
+    cell += k;
   }
 #else
   for (; cell < stop; ++cell) {
@@ -416,8 +429,7 @@ std::string_view TerminalRenderer::draw(const Screen& screen) {
   clears_seen_ = screen.clear_count();
   // A row of the grid that has not changed since the last draw shows as
   // it is, unless the terminal's screen is not known.
-  const bool every_row =
-      forgotten || &screen != drawn_ || screen.generation() < drawn_generation_;
+  const bool every_row = forgotten || &screen != drawn_ || screen.generation() < drawn_generation_;
   Shown shown{shown_.data(), shown_blank_};
   RowMasks masks;
   int known = 0;  // rows whose changes are in `masks`

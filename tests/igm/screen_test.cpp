@@ -351,7 +351,8 @@ TEST(ScreenSnapshot, RowGenerationsMoveWithTheRowsThatChange) {
   const Case cases[] = {
       {"text in a row", [](Screen& s) { s.echo("\x1b[3;5Hhi"); }, {3}},
       {"a short run and a long one",
-       [](Screen& s) { s.echo("\x1b[4;1Hab\x1b[6;1Hsome longer words than eight"); }, {4, 6}},
+       [](Screen& s) { s.echo("\x1b[4;1Hab\x1b[6;1Hsome longer words than eight"); },
+       {4, 6}},
       {"text wraps to the next row", [](Screen& s) { s.echo("\x1b[3;75Hmore than six"); }, {3, 4}},
       {"a line feed at the window's bottom scrolls its rows",
        [](Screen& s) { s.echo("\x1b[24;1H\n"); },

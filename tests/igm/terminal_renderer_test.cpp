@@ -96,13 +96,13 @@ TEST(TerminalRenderer, DrawsWhatChangedInFewBytes) {
        [](Screen& s) { s.echo("\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern\x1b[5;1H\x1b[31mgone"); },
        [](Screen& s) { s.echo("\x1b[0m\x1b[2J\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern"); },
        "\x1b[5;1H\x1b[0;37;40m    "},
-      {"a clear in a colour draws its background",
-       [](Screen& s) { s.echo("\x1b[1;1Hx"); },
+      {"a clear in a colour draws its background", [](Screen& s) { s.echo("\x1b[1;1Hx"); },
        [](Screen& s) { s.echo("\x1b[44m\x1b[2J\x1b[2;1Hy"); },
        [] {
          std::string rows = "\x1b[1;1H\x1b[0;37;44m" + std::string(80, ' ');
          rows += "\x1b[2;1Hy" + std::string(79, ' ');
-         for (int r = 3; r <= 24; ++r) rows += "\x1b[" + std::to_string(r) + ";1H" + std::string(80, ' ');
+         for (int r = 3; r <= 24; ++r)
+           rows += "\x1b[" + std::to_string(r) + ";1H" + std::string(80, ' ');
          return rows;
        }()},
       {"the cursor after the cells", nothing,
@@ -161,7 +161,8 @@ TEST(TerminalRenderer, TheTerminalShowsTheGridAfterEveryFrame) {
           break;
         case 5:  // lines through the interpreter, which scroll at the window's bottom
           screen.set_attribute(attr);
-          screen.echo(std::string(1 + pick(3), '\n') + "\rline\xB0\xDB" + std::string(pick(3), '\n'));
+          screen.echo(std::string(1 + pick(3), '\n') + "\rline\xB0\xDB" +
+                      std::string(pick(3), '\n'));
           break;
         case 6:  // a window of its own, or the whole screen again
           if (pick(3) == 0) {
