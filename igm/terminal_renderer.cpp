@@ -257,8 +257,9 @@ char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
       first = first_plain(attr);
     }
     if (!plain(cell->ch)) {
-      // Glyphs up to the next printable ASCII, or another colour; the same
-      // cell again, as in a line or a block of art, with no further look.
+      // Glyphs, and the blanks among them, up to the next printable ASCII
+      // or another colour; the same cell again, as in a line or a block of
+      // art, with no further look.
       const auto bits16 = [](const Cell* c) {
         uint16_t v;
         std::memcpy(&v, c, sizeof v);
@@ -271,7 +272,7 @@ char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
           out = put(out, glyph);
           ++cell;
         } while (cell < stop && bits16(cell) == repeated);
-      } while (cell < stop && cell->attr == attr && !plain(cell->ch));
+      } while (cell < stop && cell->attr == attr && (!plain(cell->ch) || cell->ch == ' '));
       continue;
     }
     const __m128i a = in(cell), b = in(cell + 8);
