@@ -133,7 +133,10 @@ std::optional<ScanLine> DailyScan::peek() {
     if (stop < look) {
       const size_t at = pos_ + stop;
       // A CR as the last byte read may be the first half of a CR LF.
-      if (buf_[at] == '\r' && at + 1 == end_ && more()) continue;
+      if (buf_[at] == '\r' && at + 1 == end_ && !eof_) {
+        more();
+        continue;
+      }
       peeked_ = stop + 1 + (buf_[at] == '\r' && at + 1 < end_ && buf_[at + 1] == '\n' ? 1 : 0);
       return ScanLine{std::string_view(buf_.get() + pos_, stop), false, true};
     }
@@ -141,7 +144,12 @@ std::optional<ScanLine> DailyScan::peek() {
       peeked_ = 0;  // its end is not in sight: skipped as it comes
       return ScanLine{text, true, false};
     }
-    if (more()) continue;
+    // Read on, and look again: the buffer may have moved even when
+    // nothing more came.
+    if (!eof_) {
+      more();
+      continue;
+    }
     if (ahead == 0) return std::nullopt;
     peeked_ = ahead;
     return ScanLine{text, false, false};

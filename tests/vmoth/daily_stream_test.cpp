@@ -70,7 +70,7 @@ TEST(DailyStream, ARecordIsFoundAndRewrittenWhereverAChunkEnds) {
                       {"a name that reads as the marker", "+NEW USER+"},
                       {"a name of blanks", ""}};
   const std::string mary = "+NEW USER+\r\nMARY JONES\r\n12-20-2026\r\n" + numbers({"4"});
-  // Text with Ctrl-Z inside it, and a DOS end mark that goes.
+  // Text with Ctrl-Z inside it, and a DOS end mark behind it that goes.
   const std::string after = "a\x1a\x1a" "b\rlast line";
   const vmoth::StoredDay day = day_of("12-21-2026", 5, 9);
   vmoth::StoredDay stored = day_of("12-01-2026", 2, 0);
@@ -81,15 +81,18 @@ TEST(DailyStream, ARecordIsFoundAndRewrittenWhereverAChunkEnds) {
     const std::string john = john_head + "12-01-2026\r\n" + numbers({"2", "0", "1"});
     const std::string expected_tail = "12-21-2026\r\n" + saved_numbers();
     for (const size_t chunk : {1, 2, 3, 16, 64}) {
-      for (size_t shift = 0; shift < chunk; ++shift) {
+      for (size_t shift = 0; shift < 2 * chunk; ++shift) {
+        // Half of them without the end mark: the last line ends the file.
+        const std::string end_mark = shift < chunk ? "\x1a\x1a\x1a" : "";
         SCOPED_TRACE(std::string(k.label) + ", chunk " + std::to_string(chunk) + ", shifted " +
                      std::to_string(shift));
         // Lines of `shift` bytes in all push the records across the chunks.
         const std::string head = shift == 0   ? ""
                                  : shift == 1 ? "\n"
                                               : std::string(shift - 1, 'x') + "\r";
-        MemoryFile file{head + mary + john + after + "\x1a\x1a\x1a"};
-        const vmoth::DailyReading reading{chunk, 4096};
+        MemoryFile file{head + mary + john + after + end_mark};
+        // A small bound keeps little behind the position: the buffer moves.
+        const vmoth::DailyReading reading{chunk, 60};
         const std::optional<vmoth::StoredDay> found =
             vmoth::read_stored_day(file.reader(), k.key, reading);
         EXPECT_EQ(found, stored);
@@ -97,6 +100,28 @@ TEST(DailyStream, ARecordIsFoundAndRewrittenWhereverAChunkEnds) {
                   head + mary + john_head + expected_tail + after);
         EXPECT_LE(file.largest_read, chunk);
       }
+    }
+  }
+}
+
+// The file ends inside the player's record, a long number after short
+// ones and without its line end: what is there is read, wherever the
+// last chunk ends.
+TEST(DailyStream, ARecordCutShortByTheEndOfTheFileReadsWhatIsThere) {
+  const std::string mary = "+NEW USER+\r\nMARY JONES\r\n12-20-2026\r\n" + numbers({"4"});
+  const std::string john_head = "+NEW USER+\r\nJOHN SMITH\r\n";
+  vmoth::StoredDay stored = day_of("12-01-2026", 2, 0);
+  stored.numbers.date_today = 1;
+  stored.numbers.food_today = static_cast<int16_t>(12345678 & 0xFFFF);
+  for (const size_t chunk : {1, 2, 3, 5, 8, 13, 16}) {
+    for (size_t shift = 0; shift < 2 * chunk; ++shift) {
+      SCOPED_TRACE("chunk " + std::to_string(chunk) + ", shifted " + std::to_string(shift));
+      const std::string head(shift, '\n');
+      MemoryFile file{head + mary + john_head + "12-01-2026\r\n2\r\n0\r\n1\r\n12345678"};
+      const vmoth::DailyReading reading{chunk, 16};
+      EXPECT_EQ(vmoth::read_stored_day(file.reader(), "JOHN SMITH", reading), stored);
+      EXPECT_EQ(saved(file, "JOHN SMITH", day_of("12-21-2026", 5, 9), reading),
+                head + mary + john_head + "12-21-2026\r\n" + saved_numbers());
     }
   }
 }
