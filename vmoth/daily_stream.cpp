@@ -59,15 +59,15 @@ size_t DailySource::read(char* into, size_t n) {
     }
     // Nothing but marks: how far do they go?
     for (int64_t probe = offset_ + static_cast<int64_t>(got);;) {
-      const size_t more = read_(probe, into, n);
-      if (more == 0) return 0;  // to the end: the end mark
+      const size_t next = read_(probe, into, n);
+      if (next == 0) return 0;  // to the end: the end mark
       size_t k = 0;
-      while (k < more && into[k] == kEndMark) ++k;
-      if (k < more) {
+      while (k < next && into[k] == kEndMark) ++k;
+      if (k < next) {
         marks_ahead_ = probe + static_cast<int64_t>(k) - offset_;
         break;
       }
-      probe += static_cast<int64_t>(more);
+      probe += static_cast<int64_t>(next);
     }
   }
   const size_t given = static_cast<size_t>(std::min<int64_t>(marks_ahead_, static_cast<int64_t>(n)));
@@ -259,8 +259,9 @@ bool DailyScan::name_line_at(size_t at, std::string_view key, size_t& next,
   size_t start = at;
   while (start > lowest && !is_line_end(b[start - 1])) --start;
   if (start > 0 && !is_line_end(b[start - 1])) return false;  // too long to be a name
-  if (start == 0 && !at_start_) return false;
-  if (start == 0) return false;  // no marker before the file's first line
+  // The file's first line has no marker before it. (Past the file's
+  // start, what is kept behind the position reaches further than this.)
+  if (start == 0) return false;
   // Its end.
   const size_t bound = std::min(end_, start + limit_ + 1);
   const size_t stop = at + key.size() + line_stop(b + at + key.size(), bound - at - key.size());
