@@ -1,9 +1,7 @@
 #include "vmoth/daily.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -357,8 +355,8 @@ void save_day(igm::Door& door, std::string_view key, const StoredDay& day,
     // The new file is written as the old one is read: memory stays the
     // same whatever the file's size.
     igm::replace_file(door.fs(), host, kDailyTemp, [&](igm::ReplaceWriter& out) {
-      write_saved_days(reader_of(in), key, day, [&](std::string_view b) { out.write(b); },
-                       reading);
+      write_saved_days(
+          reader_of(in), key, day, [&](std::string_view b) { out.write(b); }, reading);
     });
   });
 }

@@ -16,7 +16,8 @@ bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 // The first CR or LF of `n` bytes, or `n`. Two searches, not one a byte.
 size_t line_stop(const char* from, size_t n) {
   const void* lf = std::memchr(from, '\n', n);
-  const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - from) : n;
+  const size_t before_lf =
+      lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - from) : n;
   const void* cr = std::memchr(from, '\r', before_lf);
   return cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : before_lf;
 }
@@ -70,7 +71,8 @@ size_t DailySource::read(char* into, size_t n) {
       probe += static_cast<int64_t>(next);
     }
   }
-  const size_t given = static_cast<size_t>(std::min<int64_t>(marks_ahead_, static_cast<int64_t>(n)));
+  const size_t given =
+      static_cast<size_t>(std::min<int64_t>(marks_ahead_, static_cast<int64_t>(n)));
   std::memset(into, kEndMark, given);
   marks_ahead_ -= static_cast<int64_t>(given);
   offset_ += static_cast<int64_t>(given);

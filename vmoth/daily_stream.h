@@ -95,7 +95,7 @@ class DailyScan {
   size_t pos_ = 0;        // where the scan stands
   size_t out_ = 0;        // what lies before is handed on or dropped
   bool eof_ = false;
-  size_t peeked_ = 0;     // the peeked line's bytes with its line end; 0 when it goes on
+  size_t peeked_ = 0;  // the peeked line's bytes with its line end; 0 when it goes on
 };
 
 // Whether a line, as the scan gives it, is a record's marker.

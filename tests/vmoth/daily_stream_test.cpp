@@ -34,7 +34,8 @@ struct MemoryFile {
 std::string saved(MemoryFile& file, std::string_view key, const vmoth::StoredDay& day,
                   const vmoth::DailyReading& reading) {
   std::string out;
-  vmoth::write_saved_days(file.reader(), key, day, [&](std::string_view b) { out += b; }, reading);
+  vmoth::write_saved_days(
+      file.reader(), key, day, [&](std::string_view b) { out += b; }, reading);
   return out;
 }
 
@@ -71,7 +72,7 @@ TEST(DailyStream, ARecordIsFoundAndRewrittenWhereverAChunkEnds) {
                       {"a name of blanks", ""}};
   const std::string mary = "+NEW USER+\r\nMARY JONES\r\n12-20-2026\r\n" + numbers({"4"});
   // Text with Ctrl-Z inside it, and a DOS end mark behind it that goes.
-  const std::string after = "a\x1a\x1a" "b\rlast line";
+  const std::string after = std::string("a\x1a\x1a") + "b\rlast line";
   const vmoth::StoredDay day = day_of("12-21-2026", 5, 9);
   vmoth::StoredDay stored = day_of("12-01-2026", 2, 0);
   stored.numbers.date_today = 1;
@@ -131,10 +132,10 @@ TEST(DailyStream, LinesPastTheBoundGoThroughWholeAndAreNeitherMarkerNorName) {
   const std::string blanks(40, ' ');
   const std::string john = igm::fixed("JOHN SMITH", 20);  // within the bound
   // What is no record of John's: a marker and a name line, each too long.
-  const std::string not_records =
-      std::string(100, 'x') + "\r\n" + "+NEW USER+" + blanks + "\r\n" + john + "\r\n" +
-      "12-01-2026\r\n" + numbers({"3"}) + "+NEW USER+\r\n" + john + blanks + "\r\n" +
-      "12-01-2026\r\n" + numbers({"3"});
+  const std::string not_records = std::string(100, 'x') + "\r\n" + "+NEW USER+" + blanks + "\r\n" +
+                                  john + "\r\n" + "12-01-2026\r\n" + numbers({"3"}) +
+                                  "+NEW USER+\r\n" + john + blanks + "\r\n" + "12-01-2026\r\n" +
+                                  numbers({"3"});
   // John's own record: its first number line is cut at the bound and read
   // as what it begins with; the save drops the whole of it.
   const std::string record_head = "+NEW USER+\r\n" + john + "\r\n";
