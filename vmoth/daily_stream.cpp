@@ -224,7 +224,21 @@ bool DailyScan::find_by_name(std::string_view key, bool& name_terminated) {
     return false;
   }
   size_t at = pos_;
+  // The rest of a line that was no name line is passed over, not searched
+  // again: a line of a gigabyte full of the name costs one look.
+  bool to_line_end = false;
   while (true) {
+    if (to_line_end) {
+      const size_t stop = line_stop(buf_.get() + at, end_ - at);
+      if (at + stop == end_) {
+        pos_ = end_;
+        if (!more()) return false;
+        at = pos_;
+        continue;
+      }
+      at += stop;
+      to_line_end = false;
+    }
     const std::string_view rest(buf_.get() + at, end_ - at);
     const size_t found = rest.find(key);
     if (found == std::string_view::npos) {
@@ -244,31 +258,34 @@ bool DailyScan::find_by_name(std::string_view key, bool& name_terminated) {
       at = pos_;
       continue;
     }
-    size_t next = 0;
-    if (name_line_at(pos_, key, next, name_terminated)) {
-      pos_ = next;
+    const NameLine line = name_line_at(pos_, key);
+    if (line.found) {
+      name_terminated = line.terminated;
+      pos_ = line.next;
       return true;
     }
-    at = pos_ + 1;
+    at = line.next;
+    to_line_end = line.goes_on;
   }
 }
 
-bool DailyScan::name_line_at(size_t at, std::string_view key, size_t& next,
-                             bool& terminated) const {
+DailyScan::NameLine DailyScan::name_line_at(size_t at, std::string_view key) const {
   const char* b = buf_.get();
+  const size_t after_key = at + key.size();
   // The line's start: within the bound behind the key.
-  const size_t lowest = at + key.size() > limit_ ? at + key.size() - limit_ : 0;
+  const size_t lowest = after_key > limit_ ? after_key - limit_ : 0;
   size_t start = at;
   while (start > lowest && !is_line_end(b[start - 1])) --start;
-  if (start > 0 && !is_line_end(b[start - 1])) return false;  // too long to be a name
-  // The file's first line has no marker before it. (Past the file's
-  // start, what is kept behind the position reaches further than this.)
-  if (start == 0) return false;
+  if (start > 0 && !is_line_end(b[start - 1])) return {false, after_key, true};  // too long
   // Its end.
   const size_t bound = std::min(end_, start + limit_ + 1);
-  const size_t stop = at + key.size() + line_stop(b + at + key.size(), bound - at - key.size());
-  if (stop - start > limit_) return false;
-  if (!same_name(std::string_view(b + start, stop - start), key)) return false;
+  const size_t stop = after_key + line_stop(b + after_key, bound - after_key);
+  if (stop - start > limit_) return {false, stop, true};
+  // The file's first line has no marker before it. (Past the file's
+  // start, what is kept behind the position reaches further than this.)
+  if (start == 0 || !same_name(std::string_view(b + start, stop - start), key)) {
+    return {false, stop, false};
+  }
   // The line before it must be a marker. A CR LF is always one line end,
   // since a CR ends a line wherever it stands.
   size_t marker_end = start - 1;
@@ -276,16 +293,17 @@ bool DailyScan::name_line_at(size_t at, std::string_view key, size_t& next,
   const size_t marker_lowest = marker_end > limit_ ? marker_end - limit_ : 0;
   size_t marker_start = marker_end;
   while (marker_start > marker_lowest && !is_line_end(b[marker_start - 1])) --marker_start;
-  if (marker_start > 0 && !is_line_end(b[marker_start - 1])) return false;
-  if (marker_start == 0 && !at_start_) return false;
-  if (!is_marker(std::string_view(b + marker_start, marker_end - marker_start))) return false;
-  terminated = stop < end_;
-  next = stop;
+  const bool marker_whole = marker_start > 0 ? is_line_end(b[marker_start - 1]) : at_start_;
+  if (!marker_whole || !is_marker(std::string_view(b + marker_start, marker_end - marker_start))) {
+    return {false, stop, false};
+  }
+  const bool terminated = stop < end_;
+  size_t next = stop;
   if (terminated) {
     next = stop + 1;
     if (b[stop] == '\r' && next < end_ && b[next] == '\n') ++next;
   }
-  return true;
+  return {true, next, false, terminated};
 }
 
 }  // namespace vmoth

@@ -77,9 +77,14 @@ class DailyScan {
  private:
   bool find_by_name(std::string_view key, bool& name_terminated);
   bool find_by_walk(std::string_view key, bool& name_terminated);
-  // Whether the line holding the key's bytes at `at` is a name line of
-  // the key's; `next` is then where the line after it starts.
-  bool name_line_at(size_t at, std::string_view key, size_t& next, bool& terminated) const;
+  // What the line holding the key's bytes at `at` is.
+  struct NameLine {
+    bool found = false;    // a name line of the key's
+    size_t next = 0;       // found: where the line after it starts; else where the search goes on
+    bool goes_on = false;  // not found: the line goes on past `next`, too long to be a name
+    bool terminated = false;
+  };
+  NameLine name_line_at(size_t at, std::string_view key) const;
   bool more();
   void skip_line(bool copy);
 

@@ -132,10 +132,14 @@ TEST(DailyStream, LinesPastTheBoundGoThroughWholeAndAreNeitherMarkerNorName) {
   const std::string blanks(40, ' ');
   const std::string john = igm::fixed("JOHN SMITH", 20);  // within the bound
   // What is no record of John's: a marker and a name line, each too long.
-  const std::string not_records = std::string(100, 'x') + "\r\n" + "+NEW USER+" + blanks + "\r\n" +
-                                  john + "\r\n" + "12-01-2026\r\n" + numbers({"3"}) +
-                                  "+NEW USER+\r\n" + john + blanks + "\r\n" + "12-01-2026\r\n" +
-                                  numbers({"3"});
+  // Lines full of the name, each looked at once: one past the bound, and
+  // one after a marker that holds the name twice.
+  std::string names;
+  for (int k = 0; k < 20; ++k) names += "JOHN SMITH";
+  const std::string not_records =
+      names + "\r\n+NEW USER+\r\nJOHN SMITH JOHN SMITH\r\n" + std::string(100, 'x') + "\r\n" +
+      "+NEW USER+" + blanks + "\r\n" + john + "\r\n" + "12-01-2026\r\n" + numbers({"3"}) +
+      "+NEW USER+\r\n" + john + blanks + "\r\n" + "12-01-2026\r\n" + numbers({"3"});
   // John's own record: its first number line is cut at the bound and read
   // as what it begins with; the save drops the whole of it.
   const std::string record_head = "+NEW USER+\r\n" + john + "\r\n";

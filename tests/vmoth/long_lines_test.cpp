@@ -87,9 +87,12 @@ void nuls(testing_support::SampleInstall& install, const std::string& file,
   std::filesystem::resize_file(install.path(file), size);  // sparse: no disk
 }
 
-void one_line(testing_support::SampleInstall& install, const std::string& file) {
+// 64 MiB without a line end, of `text` again and again.
+void one_line(testing_support::SampleInstall& install, const std::string& file,
+              std::string_view text = "x") {
   std::ofstream out(install.path(file), std::ios::binary | std::ios::trunc);
-  const std::string piece(1 << 20, 'x');
+  std::string piece;
+  while (piece.size() < (1 << 20)) piece += text;
   for (uintmax_t done = 0; done < kHuge / 4; done += piece.size()) out << piece;
 }
 
@@ -112,6 +115,10 @@ TEST(HugeLines, CostNoMoreMemoryThanUsualFilesAndReachTheCallerCut) {
        kHuge / 4},
       {"a daily file of one line", keys, [](auto& i) { one_line(i, "VMOTH/VMOTH_PD.DAT"); },
        kHuge / 4},
+      // Each place where the name stands is looked at once, not the whole
+      // line again for each.
+      {"a daily file of one line full of the player's name", keys,
+       [](auto& i) { one_line(i, "VMOTH/VMOTH_PD.DAT", "JOHN SMITH"); }, kHuge / 4},
   };
   for (const HugeFile& f : files) {
     SCOPED_TRACE(f.name);
