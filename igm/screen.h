@@ -13,6 +13,11 @@
 #include <string_view>
 
 #include "igm/ansi_parser.h"
+#include "igm/sequence_memory.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace igm {
 
@@ -50,8 +55,7 @@ class Screen {
     generation_ += n;
     // Inline: colour art calls it for every cell or three.
     if constexpr (std::endian::native == std::endian::little) {
-      if (n < 8 && readable >= 8 && column_ + 7 <= kColumns &&
-          column_ + static_cast<int>(n) <= right_ + 1) {
+      if (n < 8 && readable >= 8 && column_ + static_cast<int>(n) <= right_ + 1) {
         write_short_run(bytes, n);
         return;
       }
@@ -141,10 +145,22 @@ class Screen {
   void mark_rows(int first, int last) {
     for (int r = first; r <= last; ++r) mark_row(r);
   }
-  // Fewer than eight cells, with eight bytes readable and eight cells of
-  // the row from the cursor: eight cells are made in one go, and those past
-  // the run keep what they were, with no loop whose length varies.
+  // Fewer than eight cells, with eight bytes readable, that the row has
+  // room for: eight cells are made in one go, and those past the run keep
+  // what they were, with no loop whose length varies.
   void write_short_run(const uint8_t* bytes, std::size_t n) {
+    mark_row(row_);
+    Cell* cell = &cells_[index(row_, column_)];
+#if defined(__SSE2__)
+    // The eight bytes and the attribute interleaved are the eight cells.
+    const __m128i cells =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
+                          _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr_)));
+    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
+    auto* at = reinterpret_cast<__m128i*>(cell);
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_and_si128(mine, cells), _mm_andnot_si128(mine, _mm_loadu_si128(at))));
+#else
     // The bytes four at a time spread to the low bytes of four cells.
     const auto spread = [](uint64_t x) {
       x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
@@ -158,19 +174,26 @@ class Screen {
     const unsigned bits = 16 * static_cast<unsigned>(n);
     const uint64_t low_mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
     const uint64_t high_mask = bits <= 64 ? 0 : (1ULL << (bits - 64)) - 1;
-    mark_row(row_);
-    Cell* cell = &cells_[index(row_, column_)];
     uint64_t old[2];
     std::memcpy(old, cell, sizeof old);
     old[0] = (old[0] & ~low_mask) | (low & low_mask);
     old[1] = (old[1] & ~high_mask) | (high & high_mask);
     std::memcpy(cell, old, sizeof old);
+#endif
     column_ += static_cast<int>(n);
     if (column_ > right_) {
       column_ = left_;
       next_line();
     }
   }
+  // For a short run of n cells, the bytes of the eight cells that are its.
+  static constexpr std::array<std::array<uint8_t, 16>, 8> kRunCells = [] {
+    std::array<std::array<uint8_t, 16>, 8> t{};
+    for (std::size_t n = 0; n < 8; ++n) {
+      for (std::size_t i = 0; i < 2 * n; ++i) t[n][i] = 0xFF;
+    }
+    return t;
+  }();
   void write_long_run(const uint8_t* bytes, std::size_t n) {
     // Row by row, without a look at each byte.
     const uint8_t attr = attr_;
@@ -196,7 +219,9 @@ class Screen {
     }
   }
 
-  std::array<Cell, kColumns * kRows> cells_{};
+  // Seven cells past the last row, so that eight from any cell of a row
+  // may be read and stored back (those past the row as they were).
+  std::array<Cell, kColumns * kRows + 7> cells_{};
   // Where each screen row's cells lie in cells_: a row's cells are always
   // together, the rows in any order.
   std::array<uint8_t, kRows> row_at_ = [] {
@@ -210,7 +235,8 @@ class Screen {
   uint8_t attr_ = 7;
   bool cursor_visible_ = false;
 
-  AnsiParser parser_;  // what is left of a sequence between writes
+  AnsiParser parser_;               // what is left of a sequence between writes
+  SequenceMemory sequence_memory_;  // the sequences seen, by their bytes
 
   uint64_t generation_ = 0;
   std::array<uint64_t, kRows> row_generation_{};

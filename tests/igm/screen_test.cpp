@@ -91,6 +91,24 @@ TEST(ScreenText, ShortRunsChangeOnlyTheirOwnCells) {
             rows.substr(0, rows.find('\n', rows.find('\n') + 1)));
   EXPECT_EQ(2, s.row());
   EXPECT_EQ(2, s.column());
+
+  // At the end of a row, of the last row, and of rows that scrolling has
+  // put in another order: the row below keeps its cells.
+  for (const int scrolled : {0, 30}) {
+    Screen end;
+    end.set_window(-1, -1, -1, -1);
+    end.echo(std::string(static_cast<std::size_t>(scrolled), '\n'));
+    end.put_text(25, 1, "status", 0x2F);
+    end.echo("\x1b[24;1Hnext row\x1b[23;78H\x1b[31mxy\x1b[25;78H\x1b[32mzw\x1b[1;1Hpadding");
+    const std::string last_rows = end.text_with_attributes();
+    std::string want = std::string(77, ' ') + "xy |";
+    for (int k = 0; k < 77; ++k) want += "07";
+    want += "0404\nnext row |0707070707070707\nstatus" + std::string(71, ' ') + "zw |";
+    for (int k = 0; k < 6; ++k) want += "2F";
+    for (int k = 0; k < 71; ++k) want += "07";
+    want += "0202";
+    EXPECT_EQ(want, last_rows.substr(last_rows.size() - want.size())) << "scrolled " << scrolled;
+  }
 }
 
 struct AttrCase {
