@@ -109,12 +109,22 @@ class Screen {
   // Counts every change of a cell or of the cursor, so a backend can tell
   // cheaply whether there is anything to draw.
   uint64_t generation() const { return generation_; }
+  // The generation of the last change to the cells of `row` (any row, the
+  // status line too): a backend that remembers the generation it drew
+  // passes over the rows that have not changed since without looking at
+  // their cells.
+  uint64_t row_generation(int row) const {
+    return row_generation_[static_cast<std::size_t>(row - 1)];
+  }
   // Counts the clears of a window as wide as the screen from its top row,
   // so that a backend may clear its display too, rather than blank each
   // cell; and the attribute of the last one.
   uint64_t clear_count() const { return clears_; }
   uint8_t clear_attribute() const { return clear_attr_; }
   int clear_bottom() const { return clear_bottom_; }  // the last such clear's bottom row
+  // The generation of the last such clear: its rows whose generation is
+  // no later still hold its blanks.
+  uint64_t clear_generation() const { return clear_generation_; }
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -130,10 +140,16 @@ class Screen {
   }
   void next_line();
   void touch() { ++generation_; }
+  // After the generation has counted the change.
+  void mark_row(int row) { row_generation_[static_cast<std::size_t>(row - 1)] = generation_; }
+  void mark_rows(int first, int last) {
+    for (int r = first; r <= last; ++r) mark_row(r);
+  }
   // Fewer than eight cells, with eight bytes readable, that the row has
   // room for: eight cells are made in one go, and those past the run keep
   // what they were, with no loop whose length varies.
   void write_short_run(const uint8_t* bytes, std::size_t n) {
+    mark_row(row_);
     Cell* cell = &cells_[index(row_, column_)];
 #if defined(__SSE2__)
     // The eight bytes and the attribute interleaved are the eight cells.
@@ -182,6 +198,7 @@ class Screen {
     // Row by row, without a look at each byte.
     const uint8_t attr = attr_;
     for (;;) {
+      mark_row(row_);
       Cell* cell = &cells_[index(row_, column_)];
       const std::size_t k = std::min(static_cast<std::size_t>(right_ - column_ + 1), n);
       std::size_t j = 0;
@@ -222,9 +239,11 @@ class Screen {
   SequenceMemory sequence_memory_;  // the sequences seen, by their bytes
 
   uint64_t generation_ = 0;
+  std::array<uint64_t, kRows> row_generation_{};
   uint64_t clears_ = 0;
   uint8_t clear_attr_ = 7;
   int clear_bottom_ = kRows;
+  uint64_t clear_generation_ = 0;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };
