@@ -5,7 +5,11 @@
 //
 // Checked: the cursor stays inside the window, nothing outside the window
 // changes, and the screen ends the same whether the bytes came in one
-// write or cut anywhere (a sequence may be split across writes).
+// write or cut anywhere (a sequence may be split across writes). Writes of
+// sixteen bytes or fewer never hold a sequence that the screen may keep
+// by its bytes: cut so, every sequence is read digit by digit. The bytes
+// go twice, so that the one write does the second time from memory what
+// it kept the first.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,13 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   attach(pieces, pieces_seen);
   for (igm::Screen* s : {&reference, &whole, &pieces}) set_up(*s, v(0), v(1), v(2), v(3));
 
-  whole.echo(bytes);
-  check_inside(whole);
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t n = cut == 0 ? bytes.size() : cut;
-    pieces.echo(bytes.substr(at, n));
-    check_inside(pieces);
-    at += n;
+  for (int pass = 0; pass < 2; ++pass) {
+    whole.echo(bytes);
+    check_inside(whole);
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = cut == 0 ? bytes.size() : cut;
+      pieces.echo(bytes.substr(at, n));
+      check_inside(pieces);
+      at += n;
+    }
   }
 
   FUZZ_CHECK(whole.text_with_attributes() == pieces.text_with_attributes());

@@ -92,4 +92,14 @@ uint8_t ScreenInterpreter::rendition_one_by_one(const AnsiSequence& q) const {
   return attr;
 }
 
+std::optional<SgrEffect> ScreenInterpreter::rendition_effect(const AnsiSequence& q) {
+  SgrEffect effect = q.count == 0 ? SgrEffect{0, 7} : SgrEffect{};
+  for (int k = 0; k < q.count; ++k) {
+    const int v = q.values[static_cast<std::size_t>(k)];
+    if (v == 7) return std::nullopt;
+    if (v < kSgrValues) effect = effect.then(kSgr[static_cast<std::size_t>(v)]);
+  }
+  return effect;
+}
+
 }  // namespace igm

@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "igm/ansi_parser.h"
 #include "igm/colour.h"
 #include "igm/screen.h"
+#include "igm/sequence_memory.h"
 
 namespace igm {
 
-// What an SGR parameter does to the attribute: attr & keep | set. The
-// inverse (7) swaps and has no entry.
-struct SgrEffect {
-  uint8_t keep = 0xFF, set = 0;
-};
+// What each SGR parameter does to the attribute. The inverse (7) swaps
+// and has no entry.
 inline constexpr int kSgrValues = 49;  // the last, past every number of ours, does nothing
 inline constexpr int kSgrNoEffect = kSgrValues - 1;
 inline constexpr std::array<SgrEffect, kSgrValues> kSgr = [] {
@@ -35,7 +34,8 @@ inline constexpr std::array<SgrEffect, kSgrValues> kSgr = [] {
 // The parser's handler for the local screen.
 class ScreenInterpreter {
  public:
-  explicit ScreenInterpreter(Screen& screen) : screen_(screen) {}
+  // `memory` keeps the sequences seen from one write to the next.
+  ScreenInterpreter(Screen& screen, SequenceMemory& memory) : screen_(screen), memory_(memory) {}
 
   void text(const uint8_t* bytes, std::size_t n, std::size_t readable) {
     screen_.write_text(bytes, n, readable);
@@ -49,6 +49,41 @@ class ScreenInterpreter {
       return true;
     }
     return other_sequence(sequence);
+  }
+  // A sequence seen before is done by its bytes.
+  bool recall(const uint8_t* bytes, std::size_t n) {
+    const RememberedSequence* r = memory_.find(bytes, n);
+    if (r == nullptr) return false;
+    const uint8_t final_byte = bytes[n - 1];
+    if (final_byte == 'm') {
+      screen_.set_attribute(r->effect.apply(screen_.attribute()));
+    } else {
+      AnsiSequence q;
+      q.final_byte = final_byte;
+      q.count = r->count;
+      q.values[0] = r->values[0];
+      q.values[1] = r->values[1];
+      other_sequence(q);
+    }
+    return true;
+  }
+  // Only what `sequence` took: what it did not is text, which is read
+  // again each time.
+  void remember(const uint8_t* bytes, std::size_t n, const AnsiSequence& sequence) {
+    RememberedSequence r;
+    if (sequence.final_byte == 'm') {
+      const auto effect = rendition_effect(sequence);
+      if (!effect) return;
+      r.effect = *effect;
+    } else {
+      if (sequence.count > 2) return;
+      r.count = static_cast<uint8_t>(sequence.count);
+      for (int k = 0; k < sequence.count; ++k) {
+        r.values[static_cast<std::size_t>(k)] =
+            static_cast<uint16_t>(sequence.values[static_cast<std::size_t>(k)]);
+      }
+    }
+    memory_.add(bytes, n, r);
   }
 
  private:
@@ -71,9 +106,13 @@ class ScreenInterpreter {
     screen_.set_attribute(attr);
   }
   uint8_t rendition_one_by_one(const AnsiSequence& q) const;
+  // What the parameters come to whatever the attribute was; none with an
+  // inverse among them.
+  static std::optional<SgrEffect> rendition_effect(const AnsiSequence& q);
   bool other_sequence(const AnsiSequence& sequence);
 
   Screen& screen_;
+  SequenceMemory& memory_;
 };
 
 }  // namespace igm

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace igm {
 
 // One ESC [ sequence: its parameters and its final byte.
@@ -38,6 +42,18 @@ concept AnsiHandler = requires(H h, const uint8_t* bytes, std::size_t n, uint8_t
   h.text(bytes, n, n);
   h.control(c);
   { h.sequence(s) } -> std::same_as<bool>;
+};
+
+// A handler that may know a sequence by its bytes: `recall` gets the n
+// bytes of a whole sequence, from its '[' through its final byte, with
+// sixteen bytes readable, and answers true when it has done what the
+// sequence does without its parameters read; `remember` gets the same
+// bytes with the sequence read from them, after `sequence` took it.
+template <typename H>
+concept RecallingHandler = AnsiHandler<H> &&
+    requires(H h, const uint8_t* bytes, std::size_t n, const AnsiSequence& s) {
+  { h.recall(bytes, n) } -> std::same_as<bool>;
+  h.remember(bytes, n, s);
 };
 
 class AnsiParser {
@@ -69,7 +85,14 @@ class AnsiParser {
   const uint8_t* text(const uint8_t* at, const uint8_t* end, H& handler);
   template <AnsiHandler H>
   const uint8_t* parameters(const uint8_t* at, const uint8_t* end, H& handler);
+  template <AnsiHandler H>
+  const uint8_t* learn(const uint8_t* at, std::size_t n, H& handler);
   static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
+  struct Look {
+    std::size_t n = 0;
+    unsigned below_blank = 0;
+  };
+  static Look look_at(const uint8_t* at);
   void start_sequence() {
     state_ = State::kParameters;
     sequence_.count = 0;
@@ -136,28 +159,87 @@ inline const uint8_t* AnsiParser::text_end(const uint8_t* at, const uint8_t* end
 
 // Text up to the end of the write, or up to an ESC [ whose sequence it
 // then reads on, without a turn through the states: colour art is a
-// sequence every few bytes.
+// sequence every few bytes. A handler that knows sequences by their bytes
+// is offered each that the write holds whole: art sends the same few over
+// and over. The sixteen bytes that show where such a sequence ends mostly
+// show where the text after it ends too.
 template <AnsiHandler H>
 const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handler) {
+  const uint8_t* stop = text_end(at, end);
   for (;;) {
-    const uint8_t* run = at;
-    at = text_end(at, end);
-    if (at > run) {
-      handler.text(run, static_cast<std::size_t>(at - run), static_cast<std::size_t>(end - run));
+    if (stop > at) {
+      handler.text(at, static_cast<std::size_t>(stop - at), static_cast<std::size_t>(end - at));
     }
+    at = stop;
     if (at == end) return at;
     const uint8_t c = *at++;
     if (c != kEsc) {
       handler.control(c);
-    } else if (at == end || *at != '[') {
+      stop = text_end(at, end);
+      continue;
+    }
+    if (at == end || *at != '[') {
       state_ = State::kEscape;
       return at;
-    } else {
-      start_sequence();
-      at = parameters(at + 1, end, handler);
-      if (state_ != State::kText) return at;
     }
+    if constexpr (RecallingHandler<H>) {
+      if (end - at >= 16) {
+        if (const Look look = look_at(at); look.n != 0) {
+          if (handler.recall(at, look.n)) {
+            at += look.n;
+            // Every byte before the first below a blank is text.
+            const unsigned after = look.below_blank >> look.n;
+            const int first = std::countr_zero(after);
+            stop = after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
+          } else {
+            at = learn(at, look.n, handler);
+            stop = text_end(at, end);
+          }
+          continue;
+        }
+      }
+    }
+    start_sequence();
+    at = parameters(at + 1, end, handler);
+    if (state_ != State::kText) return at;
+    stop = text_end(at, end);
   }
+}
+
+// A whole sequence of n bytes from its '[' that the handler did not know:
+// read, and then given to the handler to keep.
+template <AnsiHandler H>
+const uint8_t* AnsiParser::learn(const uint8_t* at, std::size_t n, H& handler) {
+  start_sequence();
+  const uint8_t* next = parameters(at + 1, at + n, handler);
+  if (next == at + n) handler.remember(at, n, sequence_);
+  return next;
+}
+
+// The sixteen bytes from a '[', sixteen readable: how many of them the
+// sequence has, through its final byte (0 when it ends past them), and
+// which are below a blank, as bits.
+inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i digits = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+  const __m128i inside = _mm_or_si128(digit, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(';')),
+                                                          _mm_cmpeq_epi8(x, _mm_set1_epi8('?'))));
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+  // Byte 0 is the '['.
+  const unsigned finals = ~static_cast<unsigned>(_mm_movemask_epi8(inside)) & 0xFFFEu;
+  return {finals != 0 ? static_cast<std::size_t>(std::countr_zero(finals)) + 1 : 0,
+          static_cast<unsigned>(_mm_movemask_epi8(below))};
+#else
+  Look look;
+  for (std::size_t k = 16; k-- > 1;) {
+    const uint8_t c = at[k];
+    if (static_cast<unsigned>(c - '0') > 9 && c != ';' && c != '?') look.n = k + 1;
+    if (c < 0x20) look.below_blank |= 1u << k;
+  }
+  return look;
+#endif
 }
 
 // Digits, ';' and '?' up to the final byte: the whole sequence in one go

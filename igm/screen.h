@@ -13,6 +13,11 @@
 #include <string_view>
 
 #include "igm/ansi_parser.h"
+#include "igm/sequence_memory.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace igm {
 
@@ -50,8 +55,7 @@ class Screen {
     generation_ += n;
     // Inline: colour art calls it for every cell or three.
     if constexpr (std::endian::native == std::endian::little) {
-      if (n < 8 && readable >= 8 && column_ + 7 <= kColumns &&
-          column_ + static_cast<int>(n) <= right_ + 1) {
+      if (n < 8 && readable >= 8 && column_ + static_cast<int>(n) <= right_ + 1) {
         write_short_run(bytes, n);
         return;
       }
@@ -105,12 +109,22 @@ class Screen {
   // Counts every change of a cell or of the cursor, so a backend can tell
   // cheaply whether there is anything to draw.
   uint64_t generation() const { return generation_; }
+  // The generation of the last change to the cells of `row` (any row, the
+  // status line too): a backend that remembers the generation it drew
+  // passes over the rows that have not changed since without looking at
+  // their cells.
+  uint64_t row_generation(int row) const {
+    return row_generation_[static_cast<std::size_t>(row - 1)];
+  }
   // Counts the clears of a window as wide as the screen from its top row,
   // so that a backend may clear its display too, rather than blank each
   // cell; and the attribute of the last one.
   uint64_t clear_count() const { return clears_; }
   uint8_t clear_attribute() const { return clear_attr_; }
   int clear_bottom() const { return clear_bottom_; }  // the last such clear's bottom row
+  // The generation of the last such clear: its rows whose generation is
+  // no later still hold its blanks.
+  uint64_t clear_generation() const { return clear_generation_; }
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -126,10 +140,27 @@ class Screen {
   }
   void next_line();
   void touch() { ++generation_; }
-  // Fewer than eight cells, with eight bytes readable and eight cells of
-  // the row from the cursor: eight cells are made in one go, and those past
-  // the run keep what they were, with no loop whose length varies.
+  // After the generation has counted the change.
+  void mark_row(int row) { row_generation_[static_cast<std::size_t>(row - 1)] = generation_; }
+  void mark_rows(int first, int last) {
+    for (int r = first; r <= last; ++r) mark_row(r);
+  }
+  // Fewer than eight cells, with eight bytes readable, that the row has
+  // room for: eight cells are made in one go, and those past the run keep
+  // what they were, with no loop whose length varies.
   void write_short_run(const uint8_t* bytes, std::size_t n) {
+    mark_row(row_);
+    Cell* cell = &cells_[index(row_, column_)];
+#if defined(__SSE2__)
+    // The eight bytes and the attribute interleaved are the eight cells.
+    const __m128i cells =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
+                          _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr_)));
+    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
+    auto* at = reinterpret_cast<__m128i*>(cell);
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_and_si128(mine, cells), _mm_andnot_si128(mine, _mm_loadu_si128(at))));
+#else
     // The bytes four at a time spread to the low bytes of four cells.
     const auto spread = [](uint64_t x) {
       x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
@@ -143,22 +174,31 @@ class Screen {
     const unsigned bits = 16 * static_cast<unsigned>(n);
     const uint64_t low_mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
     const uint64_t high_mask = bits <= 64 ? 0 : (1ULL << (bits - 64)) - 1;
-    Cell* cell = &cells_[index(row_, column_)];
     uint64_t old[2];
     std::memcpy(old, cell, sizeof old);
     old[0] = (old[0] & ~low_mask) | (low & low_mask);
     old[1] = (old[1] & ~high_mask) | (high & high_mask);
     std::memcpy(cell, old, sizeof old);
+#endif
     column_ += static_cast<int>(n);
     if (column_ > right_) {
       column_ = left_;
       next_line();
     }
   }
+  // For a short run of n cells, the bytes of the eight cells that are its.
+  static constexpr std::array<std::array<uint8_t, 16>, 8> kRunCells = [] {
+    std::array<std::array<uint8_t, 16>, 8> t{};
+    for (std::size_t n = 0; n < 8; ++n) {
+      for (std::size_t i = 0; i < 2 * n; ++i) t[n][i] = 0xFF;
+    }
+    return t;
+  }();
   void write_long_run(const uint8_t* bytes, std::size_t n) {
     // Row by row, without a look at each byte.
     const uint8_t attr = attr_;
     for (;;) {
+      mark_row(row_);
       Cell* cell = &cells_[index(row_, column_)];
       const std::size_t k = std::min(static_cast<std::size_t>(right_ - column_ + 1), n);
       std::size_t j = 0;
@@ -179,7 +219,9 @@ class Screen {
     }
   }
 
-  std::array<Cell, kColumns * kRows> cells_{};
+  // Seven cells past the last row, so that eight from any cell of a row
+  // may be read and stored back (those past the row as they were).
+  std::array<Cell, kColumns * kRows + 7> cells_{};
   // Where each screen row's cells lie in cells_: a row's cells are always
   // together, the rows in any order.
   std::array<uint8_t, kRows> row_at_ = [] {
@@ -193,12 +235,15 @@ class Screen {
   uint8_t attr_ = 7;
   bool cursor_visible_ = false;
 
-  AnsiParser parser_;  // what is left of a sequence between writes
+  AnsiParser parser_;               // what is left of a sequence between writes
+  SequenceMemory sequence_memory_;  // the sequences seen, by their bytes
 
   uint64_t generation_ = 0;
+  std::array<uint64_t, kRows> row_generation_{};
   uint64_t clears_ = 0;
   uint8_t clear_attr_ = 7;
   int clear_bottom_ = kRows;
+  uint64_t clear_generation_ = 0;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };

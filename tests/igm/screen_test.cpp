@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,6 +91,24 @@ TEST(ScreenText, ShortRunsChangeOnlyTheirOwnCells) {
             rows.substr(0, rows.find('\n', rows.find('\n') + 1)));
   EXPECT_EQ(2, s.row());
   EXPECT_EQ(2, s.column());
+
+  // At the end of a row, of the last row, and of rows that scrolling has
+  // put in another order: the row below keeps its cells.
+  for (const int scrolled : {0, 30}) {
+    Screen end;
+    end.set_window(-1, -1, -1, -1);
+    end.echo(std::string(static_cast<std::size_t>(scrolled), '\n'));
+    end.put_text(25, 1, "status", 0x2F);
+    end.echo("\x1b[24;1Hnext row\x1b[23;78H\x1b[31mxy\x1b[25;78H\x1b[32mzw\x1b[1;1Hpadding");
+    const std::string last_rows = end.text_with_attributes();
+    std::string want = std::string(77, ' ') + "xy |";
+    for (int k = 0; k < 77; ++k) want += "07";
+    want += "0404\nnext row |0707070707070707\nstatus" + std::string(71, ' ') + "zw |";
+    for (int k = 0; k < 6; ++k) want += "2F";
+    for (int k = 0; k < 71; ++k) want += "07";
+    want += "0202";
+    EXPECT_EQ(want, last_rows.substr(last_rows.size() - want.size())) << "scrolled " << scrolled;
+  }
 }
 
 struct AttrCase {
@@ -337,6 +356,59 @@ TEST(ScreenSnapshot, TextIsUtf8AndGenerationCountsChanges) {
   s.set_attribute(0x1E);
   s.echo("\x1b[");
   EXPECT_EQ(g, s.generation());
+}
+
+// A backend redraws only the rows whose generation moved past the one it
+// drew: every row whose cells change must move, and no other.
+TEST(ScreenSnapshot, RowGenerationsMoveWithTheRowsThatChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;
+    std::vector<int> rows;
+  };
+  const Case cases[] = {
+      {"text in a row", [](Screen& s) { s.echo("\x1b[3;5Hhi"); }, {3}},
+      {"a short run and a long one",
+       [](Screen& s) { s.echo("\x1b[4;1Hab\x1b[6;1Hsome longer words than eight"); },
+       {4, 6}},
+      {"text wraps to the next row", [](Screen& s) { s.echo("\x1b[3;75Hmore than six"); }, {3, 4}},
+      {"a line feed at the window's bottom scrolls its rows",
+       [](Screen& s) { s.echo("\x1b[24;1H\n"); },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"a small window scrolls only its own rows",
+       [](Screen& s) {
+         s.set_window(10, 5, 40, 8);
+         s.echo("\x1b[4;1Hx\n");
+       },
+       {5, 6, 7, 8}},
+      {"erase to the end of the line", [](Screen& s) { s.echo("\x1b[5;9H\x1b[K"); }, {5}},
+      {"a clear of the window",
+       [](Screen& s) { s.echo("\x1b[2J"); },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"the status line", [](Screen& s) { s.put_text(25, 70, "left 5", 0x1F); }, {25}},
+      {"a filled row", [](Screen& s) { s.fill_row(12, 0x20); }, {12}},
+      {"moves, colours and the cursor change no row",
+       [](Screen& s) {
+         s.echo("\x1b[3;3H\x1b[1;31m\x1b[s\x1b[u");
+         s.set_cursor_visible(true);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.echo("\x1b[1;1Hfirst\x1b[12;1Htwelfth\x1b[24;1Hlast");
+    const uint64_t drawn = s.generation();
+    c.change(s);
+    std::vector<int> moved;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      if (s.row_generation(r) > drawn) moved.push_back(r);
+    }
+    EXPECT_EQ(c.rows, moved) << c.name;
+  }
+  Screen s;
+  s.echo("\x1b[2J\x1b[3;1Hwritten");
+  EXPECT_GT(s.row_generation(3), s.clear_generation());
+  EXPECT_EQ(s.row_generation(4), s.clear_generation()) << "a row left as the clear made it";
 }
 
 TEST(ScreenCursor, SetCursorStaysInsideTheWindow) {
