@@ -30,6 +30,9 @@ class FakeClock final : public igm::Clock {
   FakeClock();
   igm::LocalTime now() override;
   void sleep_ms(int ms) override;
+  int64_t steady_ns() override { return now_ms_ * 1'000'000; }
+  // A sleep of the whole milliseconds left, as sleep_ms records it.
+  void sleep_until_ns(int64_t ns) override;
   void wait_readable(std::span<const int> fds, int timeout_ms) override;
 
   void set(int year, int month, int day, int hour, int minute, int second, int ms = 0);
