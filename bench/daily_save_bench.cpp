@@ -9,7 +9,8 @@
 //
 // Prints the median wall and CPU time of each, their ratios, and the
 // largest peak of memory each added to the process, beside the file's
-// size. The two alternate on the same file, so that both meet the same
+// size: the save reads and writes as a stream, so its peak stays the
+// same whatever the file holds. The two alternate on the same file, so that both meet the same
 // state of the disk and its caches.
 #include <fcntl.h>
 #include <malloc.h>
@@ -37,6 +38,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr long kPeakLimitKib = 1024;
 
 std::string user_of(int k) { return igm::fixed("PLAYER " + std::to_string(k), 50); }
 
@@ -202,10 +205,10 @@ int main(int argc, char** argv) {
               rounds);
   std::printf("%8s %9s | %9s %9s %6s | %9s %9s %6s | %10s %10s %10s\n", "players", "file KiB",
               "save ms", "plain ms", "ratio", "save CPU", "plain CPU", "ratio", "save peak",
-              "plain peak", "file+1MiB");
+              "plain peak", "limit");
   for (const int players : sizes) {
     const Figures f = measure(players, rounds);
-    const long limit = static_cast<long>(f.bytes / 1024) + 1024;
+    const long limit = kPeakLimitKib;
     std::printf(
         "%8d %9zu | %9.3f %9.3f %5.2fx | %9.3f %9.3f %5.2fx | %6ld KiB %6ld KiB %6ld KiB%s\n",
         f.players, f.bytes / 1024, f.save_ms, f.plain_ms, f.save_ms / f.plain_ms, f.save_cpu,
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
         f.save_peak > limit ? " over" : "");
   }
   std::printf(
-      "targets: both ratios at most 1.50x; the save's peak at most the file's size + 1 MiB\n");
+      "targets: both ratios at most 1.50x; the save's peak at most 1 MiB, whatever the file's "
+      "size\n");
   return 0;
 }

@@ -7,10 +7,13 @@
 //
 // Checked: another player's record loads the same before and after the
 // save; what was saved loads back as it was, whatever the name (a negative
-// number as -1: the file's numbers are digits only); and saving the same
-// values again changes nothing.
+// number as -1: the file's numbers are digits only); saving the same
+// values again changes nothing; and the door's reading of the file as a
+// stream, in chunks and with a bound on its lines of the input's choosing,
+// finds and writes what a reading of the whole file does.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "fuzz/support/fuzz_door.h"
 #include "igm/text.h"
 #include "vmoth/daily.h"
+#include "vmoth/helpers.h"
 
 namespace {
 
@@ -81,6 +85,99 @@ bool load_as(fuzzing::FuzzDoor& fd, const std::string& user_name, vmoth::DailyRe
   return fd.game_file(vmoth::kDailyFile) == before;
 }
 
+// The file as a whole-file reading tells it, written apart from the
+// door's reader: its lines (the Ctrl-Z marks at its very end aside), each
+// read as its first `limit` bytes; a line past the bound is neither a
+// marker nor a name line.
+struct WholeLine {
+  size_t start = 0, next = 0;
+  std::string_view text;
+  bool terminated = false;
+};
+
+class WholeFile {
+ public:
+  WholeFile(std::string_view bytes, size_t limit) : limit_(limit) {
+    while (!bytes.empty() && bytes.back() == '\x1a') bytes.remove_suffix(1);
+    bytes_ = bytes;
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+      WholeLine l{at, end, bytes.substr(at, end - at), end < bytes.size()};
+      if (l.terminated) l.next = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      lines_.push_back(l);
+      at = l.next;
+    }
+  }
+
+  std::optional<vmoth::StoredDay> day(const std::string& key) const {
+    const size_t name = next_name(0, key);
+    if (name == kNone) return std::nullopt;
+    std::string fields[19];
+    const size_t end = tail_end(name);
+    for (size_t i = name + 1; i < end; ++i) {
+      fields[i - name - 1] = igm::trim(lines_[i].text.substr(0, limit_));
+    }
+    vmoth::StoredDay d{fields[0], {}};
+    size_t n = 1;
+    for (int16_t* f : vmoth::daily_fields(d.numbers)) *f = vmoth::decimal_to_integer(fields[n++]);
+    return d;
+  }
+
+  std::string saved(const std::string& key, const vmoth::StoredDay& day) const {
+    vmoth::DailyRecord numbers = day.numbers;
+    std::string tail = day.date + "\r\n";
+    for (int16_t* f : vmoth::daily_fields(numbers)) {
+      tail += (*f < 0 ? "" : " ") + igm::decimal(*f) + " \r\n";
+    }
+    std::string out;
+    size_t copied = 0;
+    for (size_t name = next_name(0, key); name != kNone;) {
+      out.append(bytes_.substr(copied, lines_[name].next - copied));
+      if (!lines_[name].terminated) out += "\r\n";
+      out += tail;
+      const size_t end = tail_end(name);
+      copied = end < lines_.size() ? lines_[end].start : bytes_.size();
+      name = next_name(end, key);
+    }
+    out.append(bytes_.substr(copied));
+    return out;
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  bool marker(size_t i) const {
+    return lines_[i].text.size() <= limit_ && igm::trim(lines_[i].text) == vmoth::kNewUserMarker;
+  }
+  bool named(size_t i, const std::string& key) const {
+    return lines_[i].text.size() <= limit_ && igm::trim(lines_[i].text) == key;
+  }
+  // The next name line of key's from line `i` on: the line after a marker.
+  size_t next_name(size_t i, const std::string& key) const {
+    while (i + 1 < lines_.size()) {
+      if (!marker(i)) {
+        ++i;
+      } else if (named(i + 1, key)) {
+        return i + 1;
+      } else {
+        i += marker(i + 1) ? 1 : 2;
+      }
+    }
+    return kNone;
+  }
+  // Past the date and number lines after the name line `name`: up to 19,
+  // never a marker.
+  size_t tail_end(size_t name) const {
+    size_t end = name + 1;
+    while (end < lines_.size() && end - name <= 19 && !marker(end)) ++end;
+    return end;
+  }
+
+  size_t limit_;
+  std::string_view bytes_;
+  std::vector<WholeLine> lines_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,5 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vmoth::save_daily_record(again);
   });
   FUZZ_CHECK(fd.game_file(vmoth::kDailyFile) == first);
+
+  // The stream against the whole file, as the door reads it and with a
+  // small chunk and bound, so that lines meet both everywhere.
+  const std::string key = record_key(user_name);
+  const vmoth::DailyReading small{1 + size % 23, 1 + (size / 23) % 61};
+  for (const vmoth::DailyReading& reading : {vmoth::DailyReading{}, small}) {
+    const WholeFile whole(original, reading.line_limit);
+    fd.put_game_file(vmoth::kDailyFile, original);
+    std::optional<vmoth::StoredDay> found;
+    FUZZ_CHECK(fd.run([&] { found = vmoth::stored_day(door, key, reading); }) == -1);
+    FUZZ_CHECK(found == whole.day(key));
+    const vmoth::StoredDay day{"12-21-2026", visit.daily};
+    FUZZ_CHECK(fd.run([&] { vmoth::save_day(door, key, day, reading); }) == -1);
+    FUZZ_CHECK(fd.game_file(vmoth::kDailyFile) == whole.saved(key, day));
+  }
   return 0;
 }

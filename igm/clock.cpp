@@ -37,6 +37,19 @@ void SystemClock::sleep_ms(int ms) {
   }
 }
 
+int64_t SystemClock::steady_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+void SystemClock::sleep_until_ns(int64_t ns) {
+  const timespec until{static_cast<time_t>(ns / 1'000'000'000),
+                       static_cast<long>(ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 void SystemClock::wait_readable(std::span<const int> fds, int timeout_ms) {
   std::vector<pollfd> set;
   for (int fd : fds) {

@@ -25,6 +25,13 @@ class Clock {
   // Blocks for the given time.
   virtual void sleep_ms(int ms) = 0;
 
+  // Steady time, in nanoseconds from an arbitrary start; it never jumps
+  // with the time of day. A wait counted from a moment before some work
+  // then ends when it would have without the work.
+  virtual int64_t steady_ns() = 0;
+  // Blocks until steady time reaches `ns`; returns at once when it has.
+  virtual void sleep_until_ns(int64_t ns) = 0;
+
   // Blocks until one of the descriptors is readable (or has hung up), or
   // the timeout has passed. Returns at once when `fds` holds a descriptor
   // that is already readable. Descriptors below 0 are ignored.
@@ -43,6 +50,8 @@ class SystemClock final : public Clock {
  public:
   LocalTime now() override;
   void sleep_ms(int ms) override;
+  int64_t steady_ns() override;
+  void sleep_until_ns(int64_t ns) override;
   void wait_readable(std::span<const int> fds, int timeout_ms) override;
 };
 

@@ -154,8 +154,15 @@ class TerminalConsole final : public Console {
       renderer_.terminal_reset();
       out = renderer_.draw(screen);
     }
-    backlog_ += out;
-    flush();
+    if (backlog_.empty() && !hung_up_) {
+      // Straight from the frame: only what the terminal does not take now
+      // is kept.
+      out.remove_prefix(write_now(out));
+      backlog_ = out;
+    } else {
+      backlog_ += out;
+      flush();
+    }
   }
 
   int input_fd() const override { return dropped_ ? -1 : in_fd_; }
@@ -261,21 +268,29 @@ class TerminalConsole final : public Console {
 
   // Writes what the terminal takes now; never waits for it.
   void flush() {
-    while (!backlog_.empty() && !hung_up_) {
-      const ssize_t n = write(writer_, backlog_.data(), backlog_.size());
+    if (!backlog_.empty() && !hung_up_) backlog_.erase(0, write_now(backlog_));
+  }
+
+  // Writes what the terminal takes of `bytes` now, never waiting for it:
+  // how many are done with, all of them once the window is gone.
+  std::size_t write_now(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(writer_, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
-        backlog_.erase(0, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
         refused_since_.reset();
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
         if (!refused_since_) refused_since_ = now_ms_();
-        return;
+        break;
       } else {
         hung_up_ = true;  // the sysop's window is gone
-        backlog_.clear();
+        return bytes.size();
       }
     }
+    return done;
   }
 
   void drop() {

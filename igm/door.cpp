@@ -67,6 +67,12 @@ bool lost_its_backslashes(const std::string& dir) {
 // stop asked for must not cost the saves that come after it.
 struct SaveStopped {};
 
+// Ends start-up's read ahead where a stop would have been.
+struct ReadAheadStopped {};
+
+// The credit lines stand for a second.
+constexpr int64_t kCreditWaitNs = 1'000'000'000;
+
 // LORD starts the door from its own directory, so a relative directory in
 // ZOZORI.DAT counts from there. The door works in the game directory and
 // writes the record back from there: the path is made whole while it still
@@ -243,8 +249,71 @@ void Door::start_up() {
   }
 
   screen.echo(std::string(kCredit1) + "\r\n" + std::string(kCredit2) + "\r\n");
-  sleep_ms(1000);
+  flush_output();
+  present();
+  const int64_t credits_end = clock().steady_ns() + kCreditWaitNs;
+  const bool read = read_ahead();
+  clock().sleep_until_ns(credits_end);
+  if (!read) read_start_files();
+  settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
+  settings.status_name = fixed(player.user_name, 50);
 
+  read_caller_terminal();
+  choose_console(false);
+  if (settings.comm_port != 0) {
+    open_link();
+    // A BBS that settled ANSI with the caller itself may say so: a caller
+    // whose answer takes longer than the probe waits would lose colour.
+    if (caller_terminal_.probe || !settings.ansi) ansi_probe();
+  } else {
+    settings.local_mode = true;
+  }
+
+  if (settings.ansi) print_colour(*this, 0, 0, 0, "\x1b[0;40;37m", false);
+  clear_screen(*this);
+  status_line(*this);
+
+  with_retry(*this, [&] {
+    const std::string dir = paths().resolve(settings.game_directory);
+    if (const Status changed = fs().chdir(dir); !changed) throw_file_error(changed, dir);
+  });
+  open_ = true;
+  present();
+  tell_small_window(*this);
+}
+
+// LORD writes what start-up reads before it starts the door (ZOZORI.DAT is
+// the sysop's, written at set-up), and none of it changes while the door
+// runs: LORD waits for the door, and keeps the player off every other node,
+// so the other nodes that write PLAYER.DAT meanwhile write other records.
+// The files say in the credits' second what they say after it, and start-up
+// reads them in that second instead of after it. A read kept is one that
+// went through without a word: anything that would have stopped, waited
+// for a file or been logged drops all of it, and the steps run again after
+// the second, with their waits and messages in their order, as they would
+// have without the read ahead.
+bool Door::read_ahead() {
+  const DoorSettings settings_before = settings;
+  const NameOrigins origins_before = origins_;
+  reading_ahead_ = true;
+  try {
+    read_start_files();
+    reading_ahead_ = false;
+    return true;
+  } catch (...) {
+    reading_ahead_ = false;
+    settings = settings_before;
+    origins_ = origins_before;
+    player = PlayerRecord{};
+    record_at_start_ = {};
+    node_file_read_ = false;
+    record_trusted_ = false;
+    paths_.forget();
+    return false;
+  }
+}
+
+void Door::read_start_files() {
   CommandLine command;
   with_retry(*this, [&] { command = parse_command_tail(command_tail_); });
   const std::string received = "command line received: " + quoted(command_tail_);
@@ -285,31 +354,6 @@ void Door::start_up() {
                Save::kNo);
   }
   record_trusted_ = true;
-  settings.display_name = igm::backtick_translation(trim_right(player.name), settings.ansi, colour);
-  settings.status_name = fixed(player.user_name, 50);
-
-  read_caller_terminal();
-  choose_console(false);
-  if (settings.comm_port != 0) {
-    open_link();
-    // A BBS that settled ANSI with the caller itself may say so: a caller
-    // whose answer takes longer than the probe waits would lose colour.
-    if (caller_terminal_.probe || !settings.ansi) ansi_probe();
-  } else {
-    settings.local_mode = true;
-  }
-
-  if (settings.ansi) print_colour(*this, 0, 0, 0, "\x1b[0;40;37m", false);
-  clear_screen(*this);
-  status_line(*this);
-
-  with_retry(*this, [&] {
-    const std::string dir = paths().resolve(settings.game_directory);
-    if (const Status changed = fs().chdir(dir); !changed) throw_file_error(changed, dir);
-  });
-  open_ = true;
-  present();
-  tell_small_window(*this);
 }
 
 void Door::read_configuration() {
@@ -663,6 +707,7 @@ void Door::tell_unlogged() {
 }
 
 void fatal_stop(Door& door, std::string_view message, Save save) {
+  if (door.reading_ahead_) throw ReadAheadStopped{};
   // Before the node file is read nobody knows whether stdin/stdout are the
   // sysop's terminal or the caller's line, so no console is taken over.
   door.choose_console(!door.node_file_read_);

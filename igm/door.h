@@ -180,6 +180,14 @@ class Door {
   // A local tone; never waits.
   void tone(int hertz, int ticks);
 
+  // Start-up's reading of the command line and the files, through the
+  // player record matched with the node file.
+  void read_start_files();
+  // The same while the credit lines stand, without a word: true when it
+  // went through. Whatever would have stopped, waited or been logged
+  // drops all that was read instead, for read_start_files after the
+  // credits' second.
+  bool read_ahead();
   void read_configuration();
   // Stops the start-up, naming the setting and where the path came from,
   // when the path's drive letter has no ZOZORI_DRIVE_<X>.
@@ -221,6 +229,7 @@ class Door {
   bool console_chosen_ = false;
   bool sysop_sees_nothing_ = false;  // no console shows the door
   bool node_file_read_ = false;
+  bool reading_ahead_ = false;   // read_ahead runs: no stop, no wait, no log
   bool record_trusted_ = false;  // read and matched with the node file
   std::array<uint8_t, kPlayerRecordSize> record_at_start_{};
   std::unique_ptr<Link> link_;

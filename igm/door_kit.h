@@ -45,6 +45,11 @@ class DoorKit {
   // again.
   void set_stop_file(std::string_view host_path) { door_.stop_file_ = host_path; }
 
+  // Start-up reads its files while the credit lines stand: an operation
+  // that would wait or stop then throws instead, and start-up reads them
+  // again after the credits' second.
+  bool reading_ahead() const { return door_.reading_ahead_; }
+
   // The innermost of the kit's operations that is being tried again, or
   // nullptr (kept by Retry).
   Retry*& retry() { return door_.retry_; }

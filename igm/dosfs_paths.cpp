@@ -145,4 +145,10 @@ std::string DosPaths::missing_drive_setting(std::string_view dos_path) const {
   return root && !root->empty() ? "" : setting;
 }
 
+void DosPaths::forget() {
+  directories_.clear();
+  last_dos_.clear();
+  last_host_.clear();
+}
+
 }  // namespace igm

@@ -41,6 +41,10 @@ class DosPaths {
   // no drive letter or its drive is mapped.
   std::string missing_drive_setting(std::string_view dos_path) const;
 
+  // Forgets every name found so far: the tree is looked at again as it
+  // stands.
+  void forget();
+
  private:
   // Resolves as above. With `found`, also tells whether the path names
   // something, and `st` gets its status.

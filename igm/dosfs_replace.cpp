@@ -52,6 +52,19 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
 
 void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::span<const std::string_view> pieces) {
+  replace_file(fs, host_path, temp_name, [&](ReplaceWriter& out) {
+    for (const std::string_view piece : pieces) out.write(piece);
+  });
+}
+
+void ReplaceWriter::write(std::string_view bytes) {
+  if (const Status written = write_all(fs_, fd_, bytes); !written) {
+    throw_file_error(written, host_path_);
+  }
+}
+
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
+                  const std::function<void(ReplaceWriter&)>& produce) {
   // A rename cannot follow a link: it would put a file where the link was.
   // The link's target is replaced instead, from its own directory.
   const std::string target = link_target(fs, host_path);
@@ -65,11 +78,15 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
   }
   const TempFile temp = create_temp_file(fs, parent_dir(target), temp_name, host_path);
   if (had_old) keep_owner_and_mode(fs, temp.fd, old);
-  Status done;
-  for (const std::string_view piece : pieces) {
-    if (done) done = write_all(fs, temp.fd, piece);
+  try {
+    ReplaceWriter out(fs, temp.fd, host_path);
+    produce(out);
+  } catch (...) {
+    (void)fs.close(temp.fd);
+    (void)fs.unlink(temp.path);
+    throw;
   }
-  if (done) done = fs.fsync(temp.fd);
+  Status done = fs.fsync(temp.fd);
   const Status closed = fs.close(temp.fd);
   if (done) done = closed;
   if (done) done = fs.rename(temp.path, target);

@@ -2,6 +2,7 @@
 // write, so that no reader and no other node ever sees half of it.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,30 @@ void replace_file(FileSystem& fs, const std::string& host_path, std::string_view
 // rewritten around a small change is never joined in memory first.
 void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
                   std::span<const std::string_view> pieces);
+
+// Where a replacement's bytes go as they are made: into the temporary
+// file. A write that fails throws the RuntimeError that replace_file
+// throws for it.
+class ReplaceWriter {
+ public:
+  void write(std::string_view bytes);
+
+ private:
+  friend void replace_file(FileSystem&, const std::string&, std::string_view,
+                           const std::function<void(ReplaceWriter&)>&);
+  ReplaceWriter(FileSystem& fs, int fd, const std::string& host_path)
+      : fs_(fs), fd_(fd), host_path_(host_path) {}
+  FileSystem& fs_;
+  int fd_;
+  const std::string& host_path_;
+};
+
+// The same with the contents written by `produce` as it makes them, so
+// that a file rewritten as it is read is never held whole in memory. An
+// exception out of `produce` leaves the old file as it was, and no
+// temporary file, and goes on to the caller.
+void replace_file(FileSystem& fs, const std::string& host_path, std::string_view temp_name,
+                  const std::function<void(ReplaceWriter&)>& produce);
 
 // Appends the bytes in one write on a descriptor opened for appending, so
 // that entries of several nodes never interleave, all or nothing: a short

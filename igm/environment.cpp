@@ -8,11 +8,13 @@ namespace igm {
 
 Environment Environment::from_process() {
   Environment env;
+  // The rest of the environment is looked at, never copied: a shell's
+  // environment is dozens of settings, and only a few are ours.
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, "ZOZORI_", 7) != 0) continue;
     const char* eq = std::strchr(*e, '=');
     if (eq == nullptr) continue;
-    std::string name(*e, static_cast<size_t>(eq - *e));
-    if (name.rfind("ZOZORI_", 0) == 0) env.values_[name] = std::string(eq + 1);
+    env.values_[std::string(*e, static_cast<size_t>(eq - *e))] = std::string(eq + 1);
   }
   return env;
 }

@@ -143,6 +143,7 @@ int waits_in_a_row(Door& door) {
 }
 
 void error_trap(Door& door, const RuntimeError& error) {
+  if (kit(door).reading_ahead()) throw error;
   if (Retry* running = kit(door).retry()) return running->trap(error, false);
   Retry(door).trap(error, false);
 }
@@ -157,6 +158,7 @@ void stop_for_error(Door& door, const RuntimeError& error) {
 }
 
 void with_retry(Door& door, const std::function<void()>& operation) {
+  if (kit(door).reading_ahead()) return operation();
   Retry retry(door);
   int polled_ms = 0;
   while (true) {

@@ -37,6 +37,7 @@ void Screen::erase_to_end_of_line() {
   Cell* cell = &cells_[index(row_, column_)];
   std::fill(cell, cell + (right_ - column_ + 1), Cell{' ', attr_});
   touch();
+  mark_row(row_);
 }
 
 void Screen::set_window(int left, int top, int right, int bottom) {
@@ -52,11 +53,6 @@ void Screen::set_window(int left, int top, int right, int bottom) {
 }
 
 void Screen::clear_window() {
-  if (left_ == 1 && right_ == kColumns && top_ == 1) {
-    ++clears_;
-    clear_attr_ = attr_;
-    clear_bottom_ = bottom_;
-  }
   for (int r = top_; r <= bottom_; ++r) {
     Cell* cell = &cells_[index(r, left_)];
     std::fill(cell, cell + (right_ - left_ + 1), Cell{' ', attr_});
@@ -64,6 +60,13 @@ void Screen::clear_window() {
   row_ = top_;
   column_ = left_;
   touch();
+  mark_rows(top_, bottom_);
+  if (left_ == 1 && right_ == kColumns && top_ == 1) {
+    ++clears_;
+    clear_attr_ = attr_;
+    clear_bottom_ = bottom_;
+    clear_generation_ = generation_;
+  }
 }
 
 void Screen::scroll_window_up() {
@@ -80,6 +83,7 @@ void Screen::scroll_window_up() {
   Cell* last = &cells_[index(bottom_, left_)];
   std::fill(last, last + width, Cell{' ', attr_});
   touch();
+  mark_rows(top_, bottom_);
 }
 
 void Screen::set_cursor(int row, int column) {
@@ -97,6 +101,7 @@ void Screen::put_text(int row, int column, std::string_view cp437, uint8_t attr)
     cell[k] = Cell{static_cast<uint8_t>(cp437[k]), attr};
   }
   touch();
+  mark_row(row);
 }
 
 void Screen::fill_row(int row, uint8_t attr) {
@@ -104,6 +109,7 @@ void Screen::fill_row(int row, uint8_t attr) {
   Cell* cell = &cells_[index(row, 1)];
   std::fill(cell, cell + kColumns, Cell{' ', attr});
   touch();
+  mark_row(row);
 }
 
 std::string Screen::row_text(int row) const {

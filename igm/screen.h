@@ -109,12 +109,22 @@ class Screen {
   // Counts every change of a cell or of the cursor, so a backend can tell
   // cheaply whether there is anything to draw.
   uint64_t generation() const { return generation_; }
+  // The generation of the last change to the cells of `row` (any row, the
+  // status line too): a backend that remembers the generation it drew
+  // passes over the rows that have not changed since without looking at
+  // their cells.
+  uint64_t row_generation(int row) const {
+    return row_generation_[static_cast<std::size_t>(row - 1)];
+  }
   // Counts the clears of a window as wide as the screen from its top row,
   // so that a backend may clear its display too, rather than blank each
   // cell; and the attribute of the last one.
   uint64_t clear_count() const { return clears_; }
   uint8_t clear_attribute() const { return clear_attr_; }
   int clear_bottom() const { return clear_bottom_; }  // the last such clear's bottom row
+  // The generation of the last such clear: its rows whose generation is
+  // no later still hold its blanks.
+  uint64_t clear_generation() const { return clear_generation_; }
 
   // Snapshots for tests and the sysop: rows joined by '\n', trailing blanks
   // of each row cut. `row_text` is CP437; the others are UTF-8.
@@ -163,7 +173,8 @@ class Screen {
   // cell or three, over and over, where every cell written to the screen
   // itself would have the compiler read the cursor back from it. The pen
   // writes only inside the cursor's row and never up to its end (no wrap,
-  // no scroll); `put_pen` gives back what it did.
+  // no scroll), and marks the row with the generation as the screen does;
+  // `put_pen` gives back what it did.
   class Pen {
    public:
     int row() const { return row_; }
@@ -176,7 +187,8 @@ class Screen {
       row_ = std::clamp(row, top_, bottom_);
       column_ = std::clamp(column, left_, right_);
       line_ = cells_ + row_at_[row_ - 1] * kColumns - 1;
-      ++changes_;
+      stamp_ = row_generation_ + (row_ - 1);
+      ++generation_;
     }
     // Whether n cells written at the cursor leave it inside the row.
     bool fits(std::size_t n) const { return static_cast<std::size_t>(right_ - column_) >= n; }
@@ -184,13 +196,15 @@ class Screen {
     void write_short(const uint8_t* bytes, std::size_t n) {
       store_short(line_ + column_, bytes, n, attr_);
       column_ += static_cast<int>(n);
-      changes_ += n;
+      generation_ += n;
+      *stamp_ = generation_;
     }
     // n cells that fit, with `readable` bytes readable, eight at least.
     void write(const uint8_t* bytes, std::size_t n, std::size_t readable) {
       Cell* cell = line_ + column_;
       column_ += static_cast<int>(n);
-      changes_ += n;
+      generation_ += n;
+      *stamp_ = generation_;
 #if defined(__SSE2__)
       for (; n >= 8; n -= 8, readable -= 8, bytes += 8, cell += 8) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), eight_cells(bytes, attr_));
@@ -209,25 +223,30 @@ class Screen {
     friend class Screen;
     Cell* cells_;
     const uint8_t* row_at_;
-    Cell* line_;  // the cursor's row, from column 0
+    uint64_t* row_generation_;
+    Cell* line_;       // the cursor's row, from column 0
+    uint64_t* stamp_;  // its generation
     int row_, column_, top_, left_, bottom_, right_;
     uint8_t attr_;
-    uint64_t changes_ = 0;
+    uint64_t generation_;
   };
   Pen pen() {
     Pen p;
     p.cells_ = cells_.data();
     p.row_at_ = row_at_.data();
+    p.row_generation_ = row_generation_.data();
     p.line_ = &cells_[index(row_, 1)] - 1;
+    p.stamp_ = &row_generation_[static_cast<std::size_t>(row_ - 1)];
     p.row_ = row_, p.column_ = column_;
     p.top_ = top_, p.left_ = left_, p.bottom_ = bottom_, p.right_ = right_;
     p.attr_ = attr_;
+    p.generation_ = generation_;
     return p;
   }
   void put_pen(const Pen& p) {
     row_ = p.row_, column_ = p.column_;
     attr_ = p.attr_;
-    generation_ += p.changes_;
+    generation_ = p.generation_;
   }
 
  private:
@@ -243,9 +262,15 @@ class Screen {
   }
   void next_line();
   void touch() { ++generation_; }
+  // After the generation has counted the change.
+  void mark_row(int row) { row_generation_[static_cast<std::size_t>(row - 1)] = generation_; }
+  void mark_rows(int first, int last) {
+    for (int r = first; r <= last; ++r) mark_row(r);
+  }
   // Fewer than eight cells, with eight bytes readable, that the row has
   // room for.
   void write_short_run(const uint8_t* bytes, std::size_t n) {
+    mark_row(row_);
     store_short(&cells_[index(row_, column_)], bytes, n, attr_);
     column_ += static_cast<int>(n);
     if (column_ > right_) {
@@ -265,6 +290,7 @@ class Screen {
     // Row by row, without a look at each byte.
     const uint8_t attr = attr_;
     for (;;) {
+      mark_row(row_);
       Cell* cell = &cells_[index(row_, column_)];
       const std::size_t k = std::min(static_cast<std::size_t>(right_ - column_ + 1), n);
       std::size_t j = 0;
@@ -305,9 +331,11 @@ class Screen {
   SequenceMemory sequence_memory_;  // the sequences seen, by their bytes
 
   uint64_t generation_ = 0;
+  std::array<uint64_t, kRows> row_generation_{};
   uint64_t clears_ = 0;
   uint8_t clear_attr_ = 7;
   int clear_bottom_ = kRows;
+  uint64_t clear_generation_ = 0;
   std::function<void(std::string_view)> reply_;
   std::function<void()> bell_;
 };

@@ -36,16 +36,22 @@ class TerminalRenderer {
   std::string_view draw(const Screen& screen);
 
  private:
-  // The cells of row `r` that look other than what it shows.
-  char* draw_row(char* out, int r, const Cell* now, const Cell* shown);
   char* draw_cursor(const Screen& screen, char* out, bool drew);
-  char* clear_if_shorter(const Screen& screen, char* out);
 
   // One buffer for the worst of frames, so that a draw never grows a
   // string.
   std::unique_ptr<char[]> frame_;
+  // How each cell of the terminal looks, row by row as the grid's.
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  uint32_t shown_blank_ = 0;  // its rows all blank on black, bit r - 1
+  // The row being drawn, and sixteen cells more: a run is read sixteen
+  // cells at a time, past the row's end too.
+  std::array<Cell, Screen::kColumns + 16> row_{};
   bool whole_ = true;
+  // The grid and its generation when last drawn: its rows that have not
+  // changed since show as they are.
+  const Screen* drawn_ = nullptr;
+  uint64_t drawn_generation_ = 0;
   uint64_t clears_seen_ = 0;  // the grid's clear count when last drawn
   int attr_ = -1;             // attribute the terminal is set to, -1 unknown
   bool cursor_shown_ = false;

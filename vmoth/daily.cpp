@@ -1,9 +1,7 @@
 #include "vmoth/daily.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -58,17 +56,20 @@ class LineReader {
   std::string_view bytes_;
 };
 
-bool is_marker(std::string_view line) {
-  // Cheap test first: the file is mostly short number lines.
-  const size_t first = line.find_first_not_of(' ');
-  return first != std::string_view::npos && line[first] == '+' && igm::trim(line) == kNewUserMarker;
+// The sysop's tool reads the file whole, yet tells its lines as a visit
+// does: a line past the bound is neither a marker nor a name line.
+bool is_marker_within(std::string_view line) {
+  return line.size() <= igm::DosFile::kLineLimit && is_marker(line);
+}
+bool same_name_within(std::string_view line, std::string_view key) {
+  return line.size() <= igm::DosFile::kLineLimit && same_name(line, key);
 }
 
 // The name line of the record whose marker is `marker`, if it has one: the
 // line right after it, whatever it holds, since a user may be called
 // "+NEW USER+" too.
 bool name_line(const LineReader& in, const RawLine& marker, RawLine& name) {
-  if (!is_marker(marker.text) || in.at_end(marker.next)) return false;
+  if (!is_marker_within(marker.text) || in.at_end(marker.next)) return false;
   name = in.line(marker.next);
   return true;
 }
@@ -77,84 +78,8 @@ bool name_line(const LineReader& in, const RawLine& marker, RawLine& name) {
 // the name, unless the name line reads as a marker; then it may start the
 // next record, and a record cut down to its marker must not hide that one.
 size_t after_other_name(const RawLine& name) {
-  return is_marker(name.text) ? name.start : name.next;
+  return is_marker_within(name.text) ? name.start : name.next;
 }
-
-bool same_name(std::string_view line, std::string_view key) {
-  // Most names differ in their first letters: no copy for those.
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return key.empty();
-  line.remove_prefix(first);
-  if (line.size() < key.size() || line.compare(0, key.size(), key) != 0) return false;
-  return line.find_first_not_of(' ', key.size()) == std::string_view::npos;
-}
-
-// The name lines of the records of `key`, in the file's order, as a walk
-// over every line finds them (the line right after a marker is a name
-// line), found by looking for the name itself: a save then reads the few
-// lines that hold it, not every line of the file. A name that reads as a
-// marker, or none, takes the walk itself, since there a name line may be
-// a marker too.
-class NameSearch {
- public:
-  NameSearch(const LineReader& in, std::string_view key)
-      : in_(in), all_(in.bytes()), key_(key), walk_(key.empty() || is_marker(key)) {}
-
-  // The next name line of the key's from where the search stands; the
-  // caller then says where it goes on.
-  std::optional<RawLine> next() { return walk_ ? next_by_walk() : next_by_name(); }
-  void resume_at(size_t at) { at_ = at; }
-
- private:
-  std::optional<RawLine> next_by_walk() {
-    RawLine name;
-    while (!in_.at_end(at_)) {
-      const RawLine l = in_.line(at_);
-      if (!name_line(in_, l, name)) {
-        at_ = l.next;
-      } else if (!same_name(name.text, key_)) {
-        at_ = after_other_name(name);
-      } else {
-        at_ = name.next;
-        return name;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<RawLine> next_by_name() {
-    while (at_ < all_.size()) {
-      const size_t found = all_.find(key_, at_);
-      if (found == std::string_view::npos) break;
-      const RawLine l = in_.line(line_start(found));
-      at_ = l.next;
-      if (same_name(l.text, key_) && after_marker(l.start)) return l;
-    }
-    at_ = all_.size();
-    return std::nullopt;
-  }
-
-  size_t line_start(size_t at) const {
-    while (at > 0 && all_[at - 1] != '\r' && all_[at - 1] != '\n') --at;
-    return at;
-  }
-
-  // Whether the line before the one at `start` is a marker. A CR LF is
-  // always one line end, since a CR ends a line wherever it stands.
-  bool after_marker(size_t start) const {
-    if (start == 0) return false;
-    size_t end = start - 1;
-    if (all_[end] == '\n' && end > 0 && all_[end - 1] == '\r') --end;
-    const size_t begin = line_start(end);
-    return is_marker(all_.substr(begin, end - begin));
-  }
-
-  const LineReader& in_;
-  std::string_view all_;
-  std::string_view key_;
-  bool walk_;
-  size_t at_ = 0;
-};
 
 // The user name as its record's name line holds it: a CR or LF in it
 // would split the line, and the record could never be found again.
@@ -172,44 +97,8 @@ std::string player_key(const Visit& visit) {
 
 std::string host_path(igm::Door& door, std::string_view name) { return door.paths().resolve(name); }
 
-// A file's bytes, read whole into a buffer of the file's own size: a
-// string grown as the reads come would hold much of the file twice while
-// it moves, and zero every byte before the read fills it.
-class FileBytes {
- public:
-  std::string_view view() const { return {data_.get(), size_}; }
-  operator std::string_view() const { return view(); }  // NOLINT: read as its bytes
-
-  void read(igm::DosFile& f) {
-    size_ = 0;
-    size_t room = static_cast<size_t>(std::max<int64_t>(f.size(), 0)) + 1;
-    data_ = std::make_unique_for_overwrite<char[]>(room);
-    // The file may have grown since its size was asked: the reads go on
-    // to its end, and a read that fills the buffer makes room for more.
-    for (size_t got;
-         (got = f.read_at(static_cast<int64_t>(size_), data_.get() + size_, room - size_)) > 0;) {
-      size_ += got;
-      if (size_ == room) {
-        room *= 2;
-        auto bigger = std::make_unique_for_overwrite<char[]>(room);
-        std::memcpy(bigger.get(), data_.get(), size_);
-        data_ = std::move(bigger);
-      }
-    }
-  }
-
- private:
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-};
-
-FileBytes read_whole(igm::Door& door) {
-  FileBytes bytes;
-  igm::with_retry(door, [&] {
-    igm::DosFile f = igm::open_once(door, kDailyFile, igm::OpenMode::kBinary);
-    bytes.read(f);
-  });
-  return bytes;
+ReadBytesAt reader_of(igm::DosFile& f) {
+  return [&f](int64_t at, char* into, size_t n) { return f.read_at(at, into, n); };
 }
 
 // A number as the save writes it: a blank or a minus sign before the
@@ -234,8 +123,8 @@ size_t read_tail(const LineReader& in, const RawLine& name, std::string (&fields
   size_t at = name.next;
   for (int n = 0; n < kRecordTail && name.terminated && !in.at_end(at); ++n) {
     const RawLine l = in.line(at);
-    if (is_marker(l.text)) break;
-    fields[n] = igm::trim(l.text);
+    if (is_marker_within(l.text)) break;
+    fields[n] = igm::trim(l.text.substr(0, igm::DosFile::kLineLimit));
     at = l.next;
   }
   return name.terminated ? at : name.next;
@@ -249,7 +138,7 @@ bool next_record_of(const LineReader& in, std::string_view key, size_t at, RawLi
     marker = in.line(at);
     if (!name_line(in, marker, name)) {
       at = marker.next;
-    } else if (!same_name(name.text, key)) {
+    } else if (!same_name_within(name.text, key)) {
       at = after_other_name(name);
     } else {
       return true;
@@ -258,17 +147,39 @@ bool next_record_of(const LineReader& in, std::string_view key, size_t at, RawLi
   return false;
 }
 
-// The record of the player keyed `key` in the file's bytes, if it has one.
-std::optional<StoredDay> read_day(std::string_view bytes, std::string_view key) {
-  const LineReader in(bytes);
-  RawLine marker, name;
-  if (!next_record_of(in, key, 0, marker, name)) return std::nullopt;
-  std::string fields[kRecordTail];
-  read_tail(in, name, fields);
+StoredDay day_of(const std::string (&fields)[kRecordTail]) {
   StoredDay day{fields[0], {}};
   size_t n = 1;
   for (int16_t* f : daily_fields(day.numbers)) *f = decimal_to_integer(fields[n++]);
   return day;
+}
+
+std::optional<StoredDay> read_day(igm::Door& door, std::string_view key,
+                                  const DailyReading& reading) {
+  std::optional<StoredDay> day;
+  igm::with_retry(door, [&] {
+    igm::DosFile f = igm::open_once(door, kDailyFile, igm::OpenMode::kBinary);
+    day = read_stored_day(reader_of(f), key, reading);
+  });
+  return day;
+}
+
+// The file as it stands without its end mark, then `record` on a line of
+// its own, written as it is read.
+void rewrite_with(igm::Door& door, const std::string& host, std::string_view record) {
+  igm::DosFile in = igm::DosFile::open(door.fs(), host, igm::OpenMode::kBinary);
+  igm::replace_file(door.fs(), host, kDailyTemp, [&](igm::ReplaceWriter& out) {
+    DailySource source(reader_of(in));
+    const DailyReading reading;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(reading.chunk);
+    char last = '\n';
+    for (size_t got; (got = source.read(chunk.get(), reading.chunk)) > 0;) {
+      out.write(std::string_view(chunk.get(), got));
+      last = chunk[got - 1];
+    }
+    if (last != '\n' && last != '\r') out.write("\r\n");
+    out.write(record);
+  });
 }
 
 void new_day(Visit& visit) {
@@ -298,9 +209,7 @@ void append_new_record(Visit& visit) {
     if (last == '\x1a') {
       // Appended behind the end mark, the record would never be read:
       // the file is rewritten without it instead.
-      std::string whole(LineReader::without_end_mark(read_whole(door)));
-      if (!whole.empty() && whole.back() != '\n' && whole.back() != '\r') whole += "\r\n";
-      igm::replace_file(door.fs(), host, kDailyTemp, whole + record);
+      rewrite_with(door, host, record);
       return;
     }
     const bool open_line = last != '\n' && last != '\r';
@@ -332,12 +241,12 @@ std::vector<StoredDaily> stored_daily_records(std::string_view bytes) {
     }
     std::string fields[kRecordTail];
     const size_t end = read_tail(in, name, fields);
-    StoredDaily r{igm::trim(name.text), fields[0], {}};
+    StoredDaily r{igm::trim(name.text.substr(0, igm::DosFile::kLineLimit)), fields[0], {}};
     size_t n = 1;
     for (int16_t* f : daily_fields(r.record)) *f = decimal_to_integer(fields[n++]);
     records.push_back(std::move(r));
     // A name line that reads as a marker may start the next record.
-    at = is_marker(name.text) ? name.start : end;
+    at = is_marker_within(name.text) ? name.start : end;
   }
   return records;
 }
@@ -373,12 +282,48 @@ int16_t draw_event_allowance(Visit& visit) {
   return static_cast<int16_t>(round_even(visit.chance().draw(300, 700) / 100.0));
 }
 
+std::optional<StoredDay> read_stored_day(const ReadBytesAt& read, std::string_view key,
+                                         const DailyReading& reading) {
+  DailyScan scan(read, nullptr, reading);
+  bool terminated = false;
+  if (!scan.find_name(key, terminated)) return std::nullopt;
+  // A record cut short (by the end of the file or by the next record's
+  // marker) reads its missing lines as empty: a date that is not today's
+  // and zeros. It never takes another record's lines as its own.
+  std::string fields[kRecordTail];
+  for (std::string& field : fields) {
+    const std::optional<ScanLine> line = scan.peek();
+    if (!line || is_marker_line(*line)) break;
+    field = igm::trim(line->text);
+    scan.pass_line();
+  }
+  return day_of(fields);
+}
+
+void write_saved_days(const ReadBytesAt& read, std::string_view key, const StoredDay& day,
+                      const WriteBytes& write, const DailyReading& reading) {
+  // Everything but the player's dates and numbers is handed on as it
+  // stands, straight from what was read.
+  DailyScan scan(read, write, reading);
+  const std::string tail = record_tail(day);
+  for (bool terminated = false; scan.find_name(key, terminated);) {
+    if (!terminated) scan.insert("\r\n");  // the name ended the file
+    scan.insert(tail);
+    for (int dropped = 0; dropped < kRecordTail; ++dropped) {
+      const std::optional<ScanLine> old = scan.peek();
+      if (!old || is_marker_line(*old)) break;
+      scan.drop_line();
+    }
+  }
+  scan.flush();
+}
+
 void load_daily_record(Visit& visit) {
   igm::Door& door = visit.door;
   if (!igm::file_exists(door, kDailyFile)) {
     igm::with_retry(door, [&] { igm::FileLock create(door.fs(), host_path(door, kDailyFile)); });
   }
-  const std::optional<StoredDay> day = read_day(read_whole(door), player_key(visit));
+  const std::optional<StoredDay> day = read_day(door, player_key(visit), DailyReading{});
   if (!day) {
     append_new_record(visit);
     return;
@@ -389,45 +334,30 @@ void load_daily_record(Visit& visit) {
 
 std::string daily_key(const Visit& visit) { return player_key(visit); }
 
-std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key) {
+std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key,
+                                    const DailyReading& reading) {
   if (!igm::file_exists(door, kDailyFile)) return std::nullopt;
-  return read_day(read_whole(door), key);
+  return read_day(door, key, reading);
 }
 
 void save_daily_record(Visit& visit) {
   save_day(visit.door, player_key(visit), StoredDay{daily_date(visit.door), visit.daily});
 }
 
-void save_day(igm::Door& door, std::string_view key, const StoredDay& day) {
+void save_day(igm::Door& door, std::string_view key, const StoredDay& day,
+              const DailyReading& reading) {
   igm::with_retry(door, [&] {
     const std::string host = host_path(door, kDailyFile);
     // Another node's save must not run between our read and our rename,
     // or one of the two updates is lost.
     igm::FileLock lock(door.fs(), host);
-    const FileBytes bytes = read_whole(door);
-    const LineReader in(bytes);
-    const std::string_view all = in.bytes();
-    const std::string tail = record_tail(day);
-    // Everything but the player's dates and numbers is written as it
-    // stands, straight from what was read, in runs between the records
-    // that change.
-    std::vector<std::string_view> pieces;
-    size_t copied = 0;
-    for (NameSearch names(in, key); const std::optional<RawLine> name = names.next();) {
-      size_t at = name->next;
-      pieces.push_back(all.substr(copied, name->next - copied));
-      if (!name->terminated) pieces.push_back("\r\n");  // the name ended the file
-      pieces.push_back(tail);
-      for (int dropped = 0; dropped < kRecordTail && !in.at_end(at); ++dropped) {
-        const RawLine old = in.line(at);
-        if (is_marker(old.text)) break;
-        at = old.next;
-      }
-      copied = at;
-      names.resume_at(at);
-    }
-    pieces.push_back(all.substr(copied));
-    igm::replace_file(door.fs(), host, kDailyTemp, pieces);
+    igm::DosFile in = igm::open_once(door, kDailyFile, igm::OpenMode::kBinary);
+    // The new file is written as the old one is read: memory stays the
+    // same whatever the file's size.
+    igm::replace_file(door.fs(), host, kDailyTemp, [&](igm::ReplaceWriter& out) {
+      write_saved_days(
+          reader_of(in), key, day, [&](std::string_view b) { out.write(b); }, reading);
+    });
   });
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vmoth/daily_stream.h"
 #include "vmoth/visit.h"
 
 namespace vmoth {
@@ -44,11 +45,20 @@ std::string daily_key(const Visit& visit);
 
 // The day of the player whose records `key` finds, as the file holds it
 // now; nothing when the file or the record is missing.
-std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key);
+std::optional<StoredDay> stored_day(igm::Door& door, std::string_view key,
+                                    const DailyReading& reading = {});
 
 // Rewrites every record of the player whose records `key` finds with
 // `day`; everything else in the file stays as it was, in place.
-void save_day(igm::Door& door, std::string_view key, const StoredDay& day);
+void save_day(igm::Door& door, std::string_view key, const StoredDay& day,
+              const DailyReading& reading = {});
+
+// The two above over any bytes: the file's as `read` gives them, the new
+// file's to `write` as they are made.
+std::optional<StoredDay> read_stored_day(const ReadBytesAt& read, std::string_view key,
+                                         const DailyReading& reading = {});
+void write_saved_days(const ReadBytesAt& read, std::string_view key, const StoredDay& day,
+                      const WriteBytes& write, const DailyReading& reading = {});
 
 // A record as the file holds it, for the sysop's tools.
 struct StoredDaily {

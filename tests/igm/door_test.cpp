@@ -351,12 +351,15 @@ TEST_F(DoorRun, RemoteExitClosesTheLineWithoutHangingUp) {
 
 TEST_F(DoorRun, NodeFileHeldByAnotherNodeIsWaitedForAtStartUp) {
   const std::string target = h.install.lord_dir + "/INFO.1";
+  // Held from before the start until three seconds after the credits'.
+  const int64_t credits_end = h.clock.now_ms() + 1000;
   std::vector<std::string> row25;
-  int tries = 0;
   h.fs.rule = [&](const std::string& call, const std::string& path) {
-    if (call != "open" || path != target || tries >= 4) return 0;
-    row25.push_back(door->screen.row_text(25));
-    return tries++ < 3 ? -EBUSY : 0;
+    if (call != "open" || path != target) return 0;
+    if (h.clock.now_ms() >= credits_end && row25.size() < 4) {
+      row25.push_back(door->screen.row_text(25));
+    }
+    return h.clock.now_ms() < credits_end + 3000 ? -EBUSY : 0;
   };
   ASSERT_EQ(start_and_exit(), igm::kExitNormal);
   ASSERT_EQ(row25.size(), 4u);
@@ -396,6 +399,65 @@ TEST_F(DoorRun, NodeFileHeldSevenTimesEndsTheStartUp) {
   expect_logged("LORD", "File access error #70 (INFO.1)");
   h.fs.rule = nullptr;
   expect_nothing_saved();
+}
+
+// -- Start-up reads its files while the credit lines stand. --
+
+// A refusal met while the credits stand is no refusal yet: the file is
+// read again after their second, and only a refusal then is waited for.
+TEST_F(DoorRun, RefusalWhileTheCreditsStandIsNeitherShownNorWaitedFor) {
+  const std::string target = h.install.lord_dir + "/INFO.1";
+  const int64_t credits_end = h.clock.now_ms() + 1000;
+  int refusals = 0;
+  h.fs.rule = [&](const std::string& call, const std::string& path) {
+    if (call != "open" || path != target || h.clock.now_ms() >= credits_end) return 0;
+    ++refusals;
+    return -EBUSY;
+  };
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(h.clock.sleeps, std::vector<int>{1000});
+  EXPECT_EQ(h.console.all_frames().find("Waiting for file access"), std::string::npos);
+  EXPECT_FALSE(h.install.exists("LORD/ZOZORI.ERR"));
+  EXPECT_EQ(door->settings.minutes_left, 60);
+  EXPECT_EQ(h.install.read("LORD/PLAYER.DAT"), player_before);
+}
+
+// What was missing when the credits appeared is looked for again after
+// their second, the names found before it forgotten.
+TEST_F(DoorRun, NodeFileThatComesDuringTheCreditsIsReadAfterThem) {
+  const std::string node = h.install.read("LORD/INFO.1");
+  h.install.remove("LORD/INFO.1");
+  int waits = 0;
+  h.clock.on_wait = [&] {
+    if (waits++ == 0) h.install.write("LORD/INFO.1", node);
+  };
+  ASSERT_EQ(start_and_exit(), igm::kExitNormal);
+  EXPECT_FALSE(h.install.exists("LORD/ZOZORI.ERR"));
+  EXPECT_EQ(door->settings.minutes_left, 60);
+  EXPECT_EQ(igm::trim_right(door->player.name), "Grimwald");
+  EXPECT_EQ(split_crlf(h.install.read("LORD/INFO.1")), split_crlf(node));
+}
+
+// A read ahead that got as far as the node file leaves nothing of what it
+// read: a configuration file gone during the second stops the start-up as
+// if it had never been read, and door exit stays where LORD started it.
+TEST_F(DoorRun, ReadAheadThatFailedLeavesNothingOfItBehind) {
+  h.install.remove("LORD/INFO.1");
+  int waits = 0;
+  h.clock.on_wait = [&] {
+    if (waits++ == 0) h.install.remove("VMOTH/ZOZORI.DAT");
+  };
+  ASSERT_EQ(start_and_exit(), igm::kExitFatal);
+  expect_logged("LORD", "Configfile NOT FOUND or INVALID CommandLine Parameter!!!, Terminating...");
+  const igm::DoorSettings& s = door->settings;
+  EXPECT_FALSE(s.configuration_read);
+  EXPECT_TRUE(s.lord_directory.empty());
+  EXPECT_TRUE(s.log_directory.empty());
+  EXPECT_TRUE(s.node_file_path.empty());
+  EXPECT_EQ(s.comm_port, 0);
+  EXPECT_TRUE(igm::trim(door->player.name).empty());
+  EXPECT_FALSE(h.install.exists("VMOTH/ZOZORI.ERR"));
 }
 
 // -- A read-only or full disk while the run is written back. --
@@ -706,6 +768,36 @@ TEST_P(StartUpFailure, EndsWithItsMessageLoggedAndNothingSaved) {
   EXPECT_TRUE(h.install.names_starting("LORD", "INFO$$$$.1").empty());
   EXPECT_EQ(h.fs.getcwd().value(), h.install.lord_dir);
   EXPECT_EQ(h.link.opens, 0);
+}
+
+// Start-up reads its files while the credit lines stand, but a stop it met
+// there is met again after their second: the sysop sees the credits alone
+// for their second, then the stop, logged at its time and followed by its
+// own second, as if nothing had been read before.
+TEST_P(StartUpFailure, IsMetAfterTheCreditsSecond) {
+  const StartFailure& c = GetParam();
+  const bool before_credits = std::string(c.name) == "blank_name";
+  Harness h(c.tail);
+  if (c.prepare) c.prepare(h.install);
+  auto door = h.make_door();
+  door->set_game(before_credits ? "   " : "The Velvet Moth", " v1.5");
+  int waits = 0;
+  bool logged_at_credits = false;
+  std::string screen_at_credits;
+  h.clock.on_wait = [&] {
+    if (waits++ > 0) return;
+    logged_at_credits = h.install.exists("LORD/ZOZORI.ERR");
+    screen_at_credits = door->screen.text();
+  };
+  EXPECT_EQ(h.run(*door, [&] { door->start_up(); }), igm::kExitFatal);
+
+  const std::string log = h.install.read("LORD/ZOZORI.ERR");
+  EXPECT_EQ(log.substr(0, 19), before_credits ? "12-21-2026-10:00:00" : "12-21-2026-10:00:01");
+  EXPECT_EQ(h.clock.sleeps, std::vector<int>(before_credits ? 1 : 2, 1000));
+  if (before_credits) return;
+  EXPECT_FALSE(logged_at_credits);
+  EXPECT_EQ(screen_at_credits.find("Terminating"), std::string::npos) << screen_at_credits;
+  EXPECT_NE(screen_at_credits.find("IGM door kit"), std::string::npos) << screen_at_credits;
 }
 
 using Install = testing_support::SampleInstall;

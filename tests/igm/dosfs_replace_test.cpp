@@ -57,6 +57,34 @@ TEST_F(DosTree, FailedReplaceLeavesTheOldFileWholeAndNoTemporary) {
   }
 }
 
+// A file rewritten as it is read: each piece goes to the disk as it is
+// made, and a producer that fails partway (the old file could not be read
+// to its end) leaves the old file whole and no temporary behind.
+TEST_F(DosTree, AReplaceFromAProducerWritesAsItGoesAndIsAllOrNothing) {
+  write("Lord/INFO.1", "old\r\n");
+  const std::string target = paths.resolve("C:\\LORD\\INFO.1");
+  files.calls.clear();
+  replace_file(files, target, "INFO$$$$.1", [&](ReplaceWriter& out) {
+    for (const char* piece : {"one\r\n", "two\r\n", "three\r\n"}) out.write(piece);
+  });
+  EXPECT_EQ(read("Lord/INFO.1"), "one\r\ntwo\r\nthree\r\n");
+  int writes = 0;
+  for (const std::string& c : files.calls) writes += c.starts_with("write ");
+  EXPECT_EQ(writes, 3);
+
+  const int number = error_of([&] {
+    replace_file(files, target, "INFO$$$$.1", [&](ReplaceWriter& out) {
+      out.write("half of it\r\n");
+      throw RuntimeError(kInputPastEnd, target);
+    });
+  });
+  EXPECT_EQ(number, kInputPastEnd);
+  EXPECT_EQ(read("Lord/INFO.1"), "one\r\ntwo\r\nthree\r\n");
+  for (const auto& e : fs::directory_iterator(root + "/Lord")) {
+    EXPECT_EQ(e.path().filename().string().find("INFO$$$$"), std::string::npos) << e.path();
+  }
+}
+
 // A symlinked file stays a symlink: its target is replaced, through a
 // temporary file in the target's own directory (a rename cannot cross
 // file systems).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -442,6 +443,20 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
       return s;
     };
     const Screen bytewise = screen(0);
+    // The rows that the one write changed are marked for the sysop's
+    // screen to draw.
+    const Screen taught_only = [&] {
+      Screen s;
+      s.set_window(c.left, c.top, c.right, c.bottom);
+      s.echo(taught);
+      return s;
+    }();
+    const Screen one_write = screen(1);
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      if (row_with_attributes(one_write, r) != row_with_attributes(taught_only, r)) {
+        EXPECT_GT(one_write.row_generation(r), taught_only.generation()) << c.name << ", row " << r;
+      }
+    }
     for (const ArtRow& r : c.rows) {
       EXPECT_EQ(r.cells, row_with_attributes(bytewise, r.row)) << c.name << ", row " << r.row;
     }
@@ -483,6 +498,59 @@ TEST(ScreenSnapshot, TextIsUtf8AndGenerationCountsChanges) {
   s.set_attribute(0x1E);
   s.echo("\x1b[");
   EXPECT_EQ(g, s.generation());
+}
+
+// A backend redraws only the rows whose generation moved past the one it
+// drew: every row whose cells change must move, and no other.
+TEST(ScreenSnapshot, RowGenerationsMoveWithTheRowsThatChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;
+    std::vector<int> rows;
+  };
+  const Case cases[] = {
+      {"text in a row", [](Screen& s) { s.echo("\x1b[3;5Hhi"); }, {3}},
+      {"a short run and a long one",
+       [](Screen& s) { s.echo("\x1b[4;1Hab\x1b[6;1Hsome longer words than eight"); },
+       {4, 6}},
+      {"text wraps to the next row", [](Screen& s) { s.echo("\x1b[3;75Hmore than six"); }, {3, 4}},
+      {"a line feed at the window's bottom scrolls its rows",
+       [](Screen& s) { s.echo("\x1b[24;1H\n"); },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"a small window scrolls only its own rows",
+       [](Screen& s) {
+         s.set_window(10, 5, 40, 8);
+         s.echo("\x1b[4;1Hx\n");
+       },
+       {5, 6, 7, 8}},
+      {"erase to the end of the line", [](Screen& s) { s.echo("\x1b[5;9H\x1b[K"); }, {5}},
+      {"a clear of the window",
+       [](Screen& s) { s.echo("\x1b[2J"); },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"the status line", [](Screen& s) { s.put_text(25, 70, "left 5", 0x1F); }, {25}},
+      {"a filled row", [](Screen& s) { s.fill_row(12, 0x20); }, {12}},
+      {"moves, colours and the cursor change no row",
+       [](Screen& s) {
+         s.echo("\x1b[3;3H\x1b[1;31m\x1b[s\x1b[u");
+         s.set_cursor_visible(true);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.echo("\x1b[1;1Hfirst\x1b[12;1Htwelfth\x1b[24;1Hlast");
+    const uint64_t drawn = s.generation();
+    c.change(s);
+    std::vector<int> moved;
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      if (s.row_generation(r) > drawn) moved.push_back(r);
+    }
+    EXPECT_EQ(c.rows, moved) << c.name;
+  }
+  Screen s;
+  s.echo("\x1b[2J\x1b[3;1Hwritten");
+  EXPECT_GT(s.row_generation(3), s.clear_generation());
+  EXPECT_EQ(s.row_generation(4), s.clear_generation()) << "a row left as the clear made it";
 }
 
 TEST(ScreenCursor, SetCursorStaysInsideTheWindow) {

@@ -70,6 +70,41 @@ TEST(TerminalRenderer, DrawsWhatChangedInFewBytes) {
        [](Screen& s) { s.echo("\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern"); },
        [](Screen& s) { s.echo("\x1b[2J\x1b[1;1HMenu\x1b[3;1H(B)ank  (D)ocks"); },
        "\x1b[3;10HD)ocks "},
+      {"a row changed and changed back between draws is not drawn",
+       [](Screen& s) { s.put_text(4, 3, "old", 0x0E); },
+       [](Screen& s) {
+         s.put_text(4, 3, "new", 0x0E);
+         s.put_text(4, 3, "old", 0x0E);
+       },
+       ""},
+      {"a scroll draws the rows that moved",
+       [](Screen& s) { s.echo("\x1b[22;1H\x1b[32mone\r\ntwo\r\nthree"); },
+       [](Screen& s) { s.echo("\r\n\x1b[1;33mfour"); },
+       // The scroll blanked the bottom row in green.
+       "\x1b[21;1Hone\x1b[22;1Htwo\x1b[23;2Hhree\x1b[24;1H\x1b[0;93;40mfour\x1b[0;32;40m "},
+      {"the status line written after a clear of the rows above it",
+       [](Screen& s) {
+         s.echo("\x1b[5;5Hwords");
+         s.put_text(25, 1, "status", 0x1F);
+       },
+       [](Screen& s) {
+         s.echo("\x1b[2J\x1b[3;1Hnew");
+         s.put_text(25, 1, "left", 0x1F);
+       },
+       "\x1b[0;37;40m\x1b[24;80H\x1b[1J\x1b[3;1H\x1b[0;37;40mnew\x1b[25;1H\x1b[0;97;44mlef"},
+      {"rows left blank by a clear that does not clear the terminal are blanked",
+       [](Screen& s) { s.echo("\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern\x1b[5;1H\x1b[31mgone"); },
+       [](Screen& s) { s.echo("\x1b[0m\x1b[2J\x1b[1;1HMenu\x1b[3;1H(B)ank  (T)avern"); },
+       "\x1b[5;1H\x1b[0;37;40m    "},
+      {"a clear in a colour draws its background", [](Screen& s) { s.echo("\x1b[1;1Hx"); },
+       [](Screen& s) { s.echo("\x1b[44m\x1b[2J\x1b[2;1Hy"); },
+       [] {
+         std::string rows = "\x1b[1;1H\x1b[0;37;44m" + std::string(80, ' ');
+         rows += "\x1b[2;1Hy" + std::string(79, ' ');
+         for (int r = 3; r <= 24; ++r)
+           rows += "\x1b[" + std::to_string(r) + ";1H" + std::string(80, ' ');
+         return rows;
+       }()},
       {"the cursor after the cells", nothing,
        [](Screen& s) {
          s.put_text(1, 1, "x", 7);
@@ -104,7 +139,7 @@ TEST(TerminalRenderer, TheTerminalShowsTheGridAfterEveryFrame) {
     for (int k = pick(30); k > 0; --k) {
       const int row = 1 + pick(Screen::kRows), column = 1 + pick(Screen::kColumns);
       const auto attr = static_cast<uint8_t>(pick(256));
-      switch (pick(6)) {
+      switch (pick(9)) {
         case 0: {  // a word
           std::string word(1 + pick(8), ' ');
           for (char& ch : word) ch = static_cast<char>('!' + pick(94));
@@ -123,6 +158,24 @@ TEST(TerminalRenderer, TheTerminalShowsTheGridAfterEveryFrame) {
         case 4:
           screen.set_attribute(attr);
           screen.clear_window();
+          break;
+        case 5:  // lines through the interpreter, which scroll at the window's bottom
+          screen.set_attribute(attr);
+          screen.echo(std::string(1 + pick(3), '\n') + "\rline\xB0\xDB" +
+                      std::string(pick(3), '\n'));
+          break;
+        case 6:  // a window of its own, or the whole screen again
+          if (pick(3) == 0) {
+            screen.set_window(-1, 0, 0, 0);
+          } else {
+            const int left = 1 + pick(40), top = 1 + pick(12);
+            screen.set_window(left, top, left + pick(40), top + pick(12));
+          }
+          break;
+        case 7:  // erase to the end of the line
+          screen.set_attribute(attr);
+          screen.set_cursor(row, column);
+          screen.echo("\x1b[K");
           break;
         default:
           screen.set_cursor(row, column);

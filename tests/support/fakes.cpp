@@ -67,6 +67,11 @@ void FakeClock::sleep_ms(int ms) {
   now_ms_ += ms;
 }
 
+void FakeClock::sleep_until_ns(int64_t ns) {
+  const int64_t left_ns = ns - steady_ns();
+  if (left_ns > 0) sleep_ms(static_cast<int>((left_ns + 999'999) / 1'000'000));
+}
+
 void FakeClock::wait_readable(std::span<const int>, int timeout_ms) {
   if (on_wait) on_wait();
   ++waits;

@@ -4,6 +4,7 @@
 // sent, and a file layer that fails where a test says so.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -29,6 +30,9 @@ class FakeClock final : public igm::Clock {
   FakeClock();
   igm::LocalTime now() override;
   void sleep_ms(int ms) override;
+  int64_t steady_ns() override { return now_ms_ * 1'000'000; }
+  // A sleep of the whole milliseconds left, as sleep_ms records it.
+  void sleep_until_ns(int64_t ns) override;
   void wait_readable(std::span<const int> fds, int timeout_ms) override;
 
   void set(int year, int month, int day, int hour, int minute, int second, int ms = 0);
@@ -163,6 +167,7 @@ class FaultFs final : public igm::FileSystem {
   std::function<bool(const std::string& path)> read_only;
   std::vector<std::string> calls;  // "call path" of every call made
   int stats = 0, lists = 0;        // name look-ups, not in `calls`
+  size_t largest_read = 0;         // the most one read or pread asked for
   // This process as the file layer is told of it; the real one to start.
   std::string host;
   pid_t pid;
@@ -179,9 +184,11 @@ class FaultFs final : public igm::FileSystem {
   igm::Result<size_t> pwrite(int fd, const void* buf, size_t n, off_t at) override;
 
   igm::Result<size_t> read(int fd, void* buf, size_t n) override {
+    largest_read = std::max(largest_read, n);
     return through("read", paths_[fd], [&] { return real().read(fd, buf, n); });
   }
   igm::Result<size_t> pread(int fd, void* buf, size_t n, off_t at) override {
+    largest_read = std::max(largest_read, n);
     return through("pread", paths_[fd], [&] { return real().pread(fd, buf, n, at); });
   }
   igm::Status fsync(int fd) override {

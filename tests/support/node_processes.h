@@ -29,6 +29,11 @@ class NodeClock final : public igm::Clock {
     fake.sleep_ms(ms);
     usleep(static_cast<useconds_t>(std::clamp(ms, 1, real_ms_at_most_)) * 1000);
   }
+  int64_t steady_ns() override { return fake.steady_ns(); }
+  void sleep_until_ns(int64_t ns) override {
+    const int64_t left_ns = ns - steady_ns();
+    if (left_ns > 0) sleep_ms(static_cast<int>((left_ns + 999'999) / 1'000'000));
+  }
   void wait_readable(std::span<const int> fds, int timeout_ms) override {
     fake.wait_readable(fds, timeout_ms);
   }

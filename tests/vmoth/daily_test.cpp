@@ -365,6 +365,23 @@ TEST_F(Daily, ARecordCutShortByTheNextMarkerNeverTakesItsLines) {
   EXPECT_EQ(load().drinks_today, 4);
 }
 
+// A line of a megabyte on either side of the record: found, and copied
+// through as it was, a read of at most a chunk at a time.
+TEST_F(Daily, LinesOfAnySizeAreReadAChunkAtATimeAndCopiedAsTheyWere) {
+  const std::string huge(1 << 20, 'x');
+  const std::string before = huge + "\r\n", after = "\r\n" + huge;
+  write_raw(before + file_of(record(kJohn, "12-21-2026", kDistinctPlain)) + after);
+  h.fs.largest_read = 0;
+  EXPECT_EQ(load(), distinct_values());
+  vmoth::DailyRecord d = distinct_values();
+  d.drinks_today = 5;
+  save(d);
+  Lines saved = kDistinctSaved;
+  saved[0] = " 5 ";
+  EXPECT_EQ(file(), before + file_of(record(kJohn, "12-21-2026", saved)) + after);
+  EXPECT_LE(h.fs.largest_read, size_t{64 * 1024});
+}
+
 TEST_F(Daily, AFailedSaveLeavesTheOldFileWhole) {
   const Lines before =
       record("MARY JONES", "12-21-2026", zeros(18)) + record(kJohn, "12-21-2026", kDistinctPlain);

@@ -26,6 +26,7 @@ struct VisitRun {
   bool ended_normally = false;
   bool nul_sent = false;
   size_t longest_sent_line = 0;
+  uintmax_t daily_bytes = 0;  // VMOTH_PD.DAT's size after the visit
 };
 
 // A remote visit with `keys` on a fresh installation that `prepare` changed,
@@ -48,6 +49,7 @@ VisitRun visit_in_child(const std::function<void(testing_support::SampleInstall&
         h.link.incoming.key(std::string(1, k));
       }
       run.ended_normally = vmoth::play(*door) == igm::kExitNormal;
+      run.daily_bytes = std::filesystem::file_size(h.install.path("VMOTH/VMOTH_PD.DAT"));
       const std::string& sent = h.link.sent;
       run.nul_sent = sent.find('\0') != std::string::npos;
       for (size_t at = 0; at < sent.size();) {
@@ -76,16 +78,21 @@ struct HugeFile {
   const char* name;
   const char* keys;  // a visit that reads it
   std::function<void(testing_support::SampleInstall&)> make;
+  uintmax_t daily_kept = 0;  // bytes of VMOTH_PD.DAT that must come through the visit
 };
 
-void nuls(testing_support::SampleInstall& install, const std::string& file) {
+void nuls(testing_support::SampleInstall& install, const std::string& file,
+          uintmax_t size = kHuge) {
   std::ofstream(install.path(file), std::ios::trunc).close();
-  std::filesystem::resize_file(install.path(file), kHuge);  // sparse: no disk
+  std::filesystem::resize_file(install.path(file), size);  // sparse: no disk
 }
 
-void one_line(testing_support::SampleInstall& install, const std::string& file) {
+// 64 MiB without a line end, of `text` again and again.
+void one_line(testing_support::SampleInstall& install, const std::string& file,
+              std::string_view text = "x") {
   std::ofstream out(install.path(file), std::ios::binary | std::ios::trunc);
-  const std::string piece(1 << 20, 'x');
+  std::string piece;
+  while (piece.size() < (1 << 20)) piece += text;
   for (uintmax_t done = 0; done < kHuge / 4; done += piece.size()) out << piece;
 }
 
@@ -102,10 +109,21 @@ TEST(HugeLines, CostNoMoreMemoryThanUsualFilesAndReachTheCallerCut) {
          one_line(i, "VMOTH/MAINSCR.CLR");
          one_line(i, "VMOTH/MAINSCR.BBS");
        }},
+      // The visit's start finds no record there and appends one; its end
+      // saves through the whole file, which has to come through whole.
+      {"a daily file of NULs", keys, [](auto& i) { nuls(i, "VMOTH/VMOTH_PD.DAT", kHuge / 4); },
+       kHuge / 4},
+      {"a daily file of one line", keys, [](auto& i) { one_line(i, "VMOTH/VMOTH_PD.DAT"); },
+       kHuge / 4},
+      // Each place where the name stands is looked at once, not the whole
+      // line again for each.
+      {"a daily file of one line full of the player's name", keys,
+       [](auto& i) { one_line(i, "VMOTH/VMOTH_PD.DAT", "JOHN SMITH"); }, kHuge / 4},
   };
   for (const HugeFile& f : files) {
     SCOPED_TRACE(f.name);
     const VisitRun huge = visit_in_child(f.make, f.keys);
+    EXPECT_GT(huge.daily_bytes, f.daily_kept);
     EXPECT_TRUE(huge.ended_normally);
     EXPECT_FALSE(huge.nul_sent);
     EXPECT_LT(huge.longest_sent_line, size_t{16384});
