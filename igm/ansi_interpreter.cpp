@@ -71,9 +71,10 @@ const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
   constexpr std::ptrdiff_t kReadable = 1 + 16 + 8;
   constexpr uint16_t kEscBracket = AnsiParser::kEsc | '[' << 8;
   const auto starts_sequence = [&](const uint8_t* p) {
+    if (end - p < kReadable) return false;
     uint16_t two;
     std::memcpy(&two, p, sizeof two);
-    return end - p >= kReadable && two == kEscBracket;
+    return two == kEscBracket;
   };
   while (starts_sequence(at)) {
     const uint8_t* const sequence = at + 1;

@@ -351,11 +351,12 @@ struct ArtCase {
   int left = 1, top = 1, right = Screen::kColumns, bottom = 24;
 };
 
-std::string grey(int cells) {
-  std::string a;
-  for (int k = 0; k < cells; ++k) a += "07";
-  return a;
+std::string times(std::string_view part, int n) {
+  std::string all;
+  for (int k = 0; k < n; ++k) all += part;
+  return all;
 }
+std::string grey(int cells) { return times("07", cells); }
 
 std::string row_with_attributes(const Screen& s, int row) {
   std::string all = s.text_with_attributes();
@@ -375,6 +376,18 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
        1,
        11,
        0x04},
+      {"runs up to the end of a write",
+       times("\x1b[31mab", 10) + pad,
+       {{1, "abababababababababab |" + times("04", 20)}},
+       1,
+       21,
+       0x04},
+      {"a long run to the end of a write",
+       "\x1b[31mab\x1b[1;32;44m" + std::string(30, 'x'),
+       {{1, "ab" + std::string(30, 'x') + " |0404" + times("1A", 30)}},
+       1,
+       33,
+       0x1A},
       {"a run past the row's end wraps",
        "\x1b[1;75H\x1b[31mab\x1b[1;32;44mcdefgh" + pad,
        {{1, std::string(74, ' ') + "abcdef |" + grey(74) + "04041A1A1A1A"}, {2, "gh |1A1A"}},
@@ -434,11 +447,17 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
       Screen s;
       s.set_window(c.left, c.top, c.right, c.bottom);
       s.echo(taught);
+      // Each write from a buffer of its own size, so that a read past
+      // its end shows under the address sanitizer.
+      const auto write = [&s](std::string_view bytes) {
+        const std::vector<char> own(bytes.begin(), bytes.end());
+        s.echo(std::string_view(own.data(), own.size()));
+      };
       if (cut == 0) {
-        for (char ch : c.stream) s.echo(std::string_view(&ch, 1));
+        for (char ch : c.stream) write(std::string_view(&ch, 1));
       } else {
-        s.echo(std::string_view(c.stream).substr(0, cut - 1));
-        s.echo(std::string_view(c.stream).substr(cut - 1));
+        write(std::string_view(c.stream).substr(0, cut - 1));
+        write(std::string_view(c.stream).substr(cut - 1));
       }
       return s;
     };
