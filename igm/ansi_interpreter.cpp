@@ -1,7 +1,9 @@
 #include "igm/ansi_interpreter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace igm {
 
@@ -34,25 +36,8 @@ void ScreenInterpreter::control(uint8_t c) {
 
 bool ScreenInterpreter::other_sequence(const AnsiSequence& q) {
   Screen& s = screen_;
-  // The cursor's moves count 0 as 1, and keep inside the window.
-  const int n = std::max(q.at(0), 1);
+  if (move_cursor(s, q.final_byte, q.at(0), q.at(1))) return true;
   switch (q.final_byte) {
-    case 'H':  // CUP: cursor position, row;column
-    case 'f':  // HVP: the same
-      s.set_cursor(n + s.top() - 1, std::max(q.at(1), 1) + s.left() - 1);
-      return true;
-    case 'A':  // CUU: cursor up
-      s.set_cursor(s.row() - n, s.column());
-      return true;
-    case 'B':  // CUD: cursor down
-      s.set_cursor(s.row() + n, s.column());
-      return true;
-    case 'C':  // CUF: cursor forward
-      s.set_cursor(s.row(), s.column() + n);
-      return true;
-    case 'D':  // CUB: cursor back
-      s.set_cursor(s.row(), s.column() - n);
-      return true;
     case 's':  // SCP: save cursor position
       s.save_cursor();
       return true;
@@ -76,6 +61,47 @@ bool ScreenInterpreter::other_sequence(const AnsiSequence& q) {
     default:  // no sequence of ours
       return false;
   }
+}
+
+const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
+  if constexpr (std::endian::native != std::endian::little) return at;
+  Screen::Pen pen = screen_.pen();
+  // Each turn from an ESC [: the glance at the sixteen bytes from its '[',
+  // and eight readable from where the text after them may start.
+  constexpr std::ptrdiff_t kReadable = 1 + 16 + 8;
+  constexpr uint16_t kEscBracket = AnsiParser::kEsc | '[' << 8;
+  const auto starts_sequence = [&](const uint8_t* p) {
+    if (end - p < kReadable) return false;
+    uint16_t two;
+    std::memcpy(&two, p, sizeof two);
+    return two == kEscBracket;
+  };
+  while (starts_sequence(at)) {
+    const uint8_t* const sequence = at + 1;
+    // Where it would end if it is one seen before; the memory tells.
+    const AnsiParser::Look look = AnsiParser::glance(sequence);
+    const RememberedSequence* r = memory_.find_guess(sequence, look.n);
+    if (r == nullptr) break;
+    const uint8_t final_byte = sequence[look.n - 1];
+    if (final_byte == 'm') {
+      pen.set_attribute(r->effect.apply(pen.attribute()));
+    } else if (!move_cursor(pen, final_byte, r->count > 0 ? r->values[0] : 1,
+                            r->count > 1 ? r->values[1] : 1)) {
+      break;
+    }
+    at = sequence + look.n;
+    const uint8_t* const stop = AnsiParser::text_end(look, at, end);
+    const auto n = static_cast<std::size_t>(stop - at);
+    if (!pen.fits(n)) break;
+    if (n < 8) {
+      pen.write_short(at, n);  // eight readable: the turn began with enough
+    } else {
+      pen.write(at, n, static_cast<std::size_t>(end - at));
+    }
+    at = stop;
+  }
+  screen_.put_pen(pen);
+  return at;
 }
 
 uint8_t ScreenInterpreter::rendition_one_by_one(const AnsiSequence& q) const {

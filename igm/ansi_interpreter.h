@@ -67,6 +67,12 @@ class ScreenInterpreter {
     }
     return true;
   }
+  // Art: a sequence seen before and a few cells, over and over, done with
+  // the cursor and the attribute in the screen's pen. It stops at what the
+  // screen must do itself: a run that reaches the row's end, a control
+  // character, a sequence not seen or not a colour or cursor move, the
+  // write's last bytes.
+  const uint8_t* art(const uint8_t* at, const uint8_t* end);
   // Only what `sequence` took: what it did not is text, which is read
   // again each time.
   void remember(const uint8_t* bytes, std::size_t n, const AnsiSequence& sequence) {
@@ -110,6 +116,32 @@ class ScreenInterpreter {
   // inverse among them.
   static std::optional<SgrEffect> rendition_effect(const AnsiSequence& q);
   bool other_sequence(const AnsiSequence& sequence);
+  // The cursor's moves, on the screen or on its pen. They count 0 as 1,
+  // and keep inside the window.
+  template <typename Cursor>
+  static bool move_cursor(Cursor& s, uint8_t final_byte, int first, int second) {
+    const int n = std::max(first, 1);
+    switch (final_byte) {
+      case 'H':  // CUP: cursor position, row;column
+      case 'f':  // HVP: the same
+        s.set_cursor(n + s.top() - 1, std::max(second, 1) + s.left() - 1);
+        return true;
+      case 'A':  // CUU: cursor up
+        s.set_cursor(s.row() - n, s.column());
+        return true;
+      case 'B':  // CUD: cursor down
+        s.set_cursor(s.row() + n, s.column());
+        return true;
+      case 'C':  // CUF: cursor forward
+        s.set_cursor(s.row(), s.column() + n);
+        return true;
+      case 'D':  // CUB: cursor back
+        s.set_cursor(s.row(), s.column() - n);
+        return true;
+      default:
+        return false;
+    }
+  }
 
   Screen& screen_;
   SequenceMemory& memory_;

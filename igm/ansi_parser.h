@@ -56,6 +56,16 @@ concept RecallingHandler = AnsiHandler<H> &&
   h.remember(bytes, n, s);
 };
 
+// A handler with a loop of its own for art: `art` gets the bytes from an
+// ESC to the end of the write, does as many of the sequences and runs of
+// text that follow as it can, and answers where it stopped, in text (at
+// the ESC itself when it did nothing). It finds their bounds with the
+// parser's `look_at` and `text_end`.
+template <typename H>
+concept ArtHandler = RecallingHandler<H> && requires(H h, const uint8_t* bytes) {
+  { h.art(bytes, bytes) } -> std::same_as<const uint8_t*>;
+};
+
 class AnsiParser {
  public:
   // Parses `bytes`, a continuation of everything fed before, and tells
@@ -65,15 +75,7 @@ class AnsiParser {
   template <AnsiHandler H>
   void feed(std::string_view bytes, H& handler);
 
- private:
-  enum class State : uint8_t {
-    kText,        // bytes are shown
-    kEscape,      // after ESC: a '[' starts a sequence
-    kParameters,  // inside ESC [: digits, ';' and '?' up to the final byte
-  };
-  static constexpr int kNoNumber = -1;
   static constexpr uint8_t kEsc = 27;
-
   // The bytes that text does not show: BEL, BS, TAB, LF, FF, CR and ESC.
   static constexpr std::array<bool, 256> kControl = [] {
     std::array<bool, 256> t{};
@@ -81,18 +83,45 @@ class AnsiParser {
     return t;
   }();
 
+  // Where a run of text from `at` ends: at the first control character,
+  // or at `end`.
+  static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
+  // The sixteen bytes from a '[', sixteen readable: how many of them the
+  // sequence has, through its final byte (0 when it ends past them), and
+  // which are below a blank, as bits.
+  struct Look {
+    std::size_t n = 0;
+    unsigned below_blank = 0;
+  };
+  static Look look_at(const uint8_t* at);
+  // A quicker look for a handler that knows sequences by their bytes: n
+  // through the first byte from '@' to DEL, where every final byte of ours
+  // lies, without a look at the bytes before it; 17 when there is none.
+  // Only a sequence seen before, whole, with these very bytes, shows that
+  // they are one.
+  static Look glance(const uint8_t* at);
+  // Where the text that starts `look.n` bytes into a look ends.
+  static const uint8_t* text_end(const Look& look, const uint8_t* at, const uint8_t* end) {
+    // Every byte before the first below a blank is text.
+    const unsigned after = look.below_blank >> look.n;
+    const int first = std::countr_zero(after);
+    return after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
+  }
+
+ private:
+  enum class State : uint8_t {
+    kText,        // bytes are shown
+    kEscape,      // after ESC: a '[' starts a sequence
+    kParameters,  // inside ESC [: digits, ';' and '?' up to the final byte
+  };
+  static constexpr int kNoNumber = -1;
+
   template <AnsiHandler H>
   const uint8_t* text(const uint8_t* at, const uint8_t* end, H& handler);
   template <AnsiHandler H>
   const uint8_t* parameters(const uint8_t* at, const uint8_t* end, H& handler);
   template <AnsiHandler H>
   const uint8_t* learn(const uint8_t* at, std::size_t n, H& handler);
-  static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
-  struct Look {
-    std::size_t n = 0;
-    unsigned below_blank = 0;
-  };
-  static Look look_at(const uint8_t* at);
   void start_sequence() {
     state_ = State::kParameters;
     sequence_.count = 0;
@@ -182,15 +211,19 @@ const uint8_t* AnsiParser::text(const uint8_t* at, const uint8_t* end, H& handle
       state_ = State::kEscape;
       return at;
     }
+    if constexpr (ArtHandler<H>) {
+      if (const uint8_t* next = handler.art(at - 1, end); next != at - 1) {
+        at = next;
+        stop = text_end(at, end);
+        continue;
+      }
+    }
     if constexpr (RecallingHandler<H>) {
       if (end - at >= 16) {
         if (const Look look = look_at(at); look.n != 0) {
           if (handler.recall(at, look.n)) {
             at += look.n;
-            // Every byte before the first below a blank is text.
-            const unsigned after = look.below_blank >> look.n;
-            const int first = std::countr_zero(after);
-            stop = after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
+            stop = text_end(look, at, end);
           } else {
             at = learn(at, look.n, handler);
             stop = text_end(at, end);
@@ -216,9 +249,6 @@ const uint8_t* AnsiParser::learn(const uint8_t* at, std::size_t n, H& handler) {
   return next;
 }
 
-// The sixteen bytes from a '[', sixteen readable: how many of them the
-// sequence has, through its final byte (0 when it ends past them), and
-// which are below a blank, as bits.
 inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
 #if defined(__SSE2__)
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -236,6 +266,26 @@ inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
   for (std::size_t k = 16; k-- > 1;) {
     const uint8_t c = at[k];
     if (static_cast<unsigned>(c - '0') > 9 && c != ';' && c != '?') look.n = k + 1;
+    if (c < 0x20) look.below_blank |= 1u << k;
+  }
+  return look;
+#endif
+}
+
+inline AnsiParser::Look AnsiParser::glance(const uint8_t* at) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // Signed: bytes from 0x80 on are below.
+  const unsigned finals =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8('@' - 1)))) & 0xFFFEu;
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+  return {static_cast<std::size_t>(std::countr_zero(finals | 0x10000u)) + 1,
+          static_cast<unsigned>(_mm_movemask_epi8(below))};
+#else
+  Look look{17, 0};
+  for (std::size_t k = 16; k-- > 1;) {
+    const uint8_t c = at[k];
+    if (c >= '@' && c < 0x80) look.n = k + 1;
     if (c < 0x20) look.below_blank |= 1u << k;
   }
   return look;

@@ -134,28 +134,14 @@ class Screen {
   // upper-case digits per cell (up to the last non-blank cell).
   std::string text_with_attributes() const;
 
- private:
-  int index(int row, int column) const {
-    return row_at_[static_cast<std::size_t>(row - 1)] * kColumns + (column - 1);
-  }
-  void next_line();
-  void touch() { ++generation_; }
-  // After the generation has counted the change.
-  void mark_row(int row) { row_generation_[static_cast<std::size_t>(row - 1)] = generation_; }
-  void mark_rows(int first, int last) {
-    for (int r = first; r <= last; ++r) mark_row(r);
-  }
-  // Fewer than eight cells, with eight bytes readable, that the row has
-  // room for: eight cells are made in one go, and those past the run keep
-  // what they were, with no loop whose length varies.
-  void write_short_run(const uint8_t* bytes, std::size_t n) {
-    mark_row(row_);
-    Cell* cell = &cells_[index(row_, column_)];
+  // Fewer than eight cells at `cell`, with eight bytes readable from
+  // `bytes` and eight cells from `cell`: eight cells are made in one go,
+  // and those past the run keep what they were, with no loop whose length
+  // varies.
+  static void store_short(Cell* cell, const uint8_t* bytes, std::size_t n, uint8_t attr) {
 #if defined(__SSE2__)
     // The eight bytes and the attribute interleaved are the eight cells.
-    const __m128i cells =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
-                          _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr_)));
+    const __m128i cells = eight_cells(bytes, attr);
     const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
     auto* at = reinterpret_cast<__m128i*>(cell);
     _mm_storeu_si128(
@@ -168,7 +154,7 @@ class Screen {
     };
     uint64_t in;
     std::memcpy(&in, bytes, sizeof in);
-    const uint64_t attrs = 0x0100010001000100ULL * attr_;
+    const uint64_t attrs = 0x0100010001000100ULL * attr;
     const uint64_t low = spread(in & 0xFFFFFFFFULL) | attrs, high = spread(in >> 32) | attrs;
     // Which cells of the eight are the run's.
     const unsigned bits = 16 * static_cast<unsigned>(n);
@@ -180,6 +166,112 @@ class Screen {
     old[1] = (old[1] & ~high_mask) | (high & high_mask);
     std::memcpy(cell, old, sizeof old);
 #endif
+  }
+
+  // The cursor, the attribute and the cursor's row taken out of the screen
+  // into a value the caller keeps in registers, for art: a colour and a
+  // cell or three, over and over, where every cell written to the screen
+  // itself would have the compiler read the cursor back from it. The pen
+  // writes only inside the cursor's row and never up to its end (no wrap,
+  // no scroll), and marks the row with the generation as the screen does;
+  // `put_pen` gives back what it did.
+  class Pen {
+   public:
+    int row() const { return row_; }
+    int column() const { return column_; }
+    int top() const { return top_; }
+    int left() const { return left_; }
+    uint8_t attribute() const { return attr_; }
+    void set_attribute(uint8_t attr) { attr_ = attr; }
+    void set_cursor(int row, int column) {
+      row_ = std::clamp(row, top_, bottom_);
+      column_ = std::clamp(column, left_, right_);
+      line_ = cells_ + row_at_[row_ - 1] * kColumns - 1;
+      stamp_ = row_generation_ + (row_ - 1);
+      ++generation_;
+    }
+    // Whether n cells written at the cursor leave it inside the row.
+    bool fits(std::size_t n) const { return static_cast<std::size_t>(right_ - column_) >= n; }
+    // Fewer than eight cells that fit, with eight bytes readable.
+    void write_short(const uint8_t* bytes, std::size_t n) {
+      store_short(line_ + column_, bytes, n, attr_);
+      column_ += static_cast<int>(n);
+      generation_ += n;
+      *stamp_ = generation_;
+    }
+    // n cells that fit, with `readable` bytes readable, eight at least.
+    void write(const uint8_t* bytes, std::size_t n, std::size_t readable) {
+      Cell* cell = line_ + column_;
+      column_ += static_cast<int>(n);
+      generation_ += n;
+      *stamp_ = generation_;
+#if defined(__SSE2__)
+      for (; n >= 8; n -= 8, readable -= 8, bytes += 8, cell += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), eight_cells(bytes, attr_));
+      }
+#else
+      for (; n >= 8; --n, --readable) *cell++ = Cell{*bytes++, attr_};
+#endif
+      if (readable >= 8) {
+        store_short(cell, bytes, n, attr_);
+      } else {
+        for (std::size_t k = 0; k < n; ++k) cell[k] = Cell{bytes[k], attr_};
+      }
+    }
+
+   private:
+    friend class Screen;
+    Cell* cells_;
+    const uint8_t* row_at_;
+    uint64_t* row_generation_;
+    Cell* line_;       // the cursor's row, from column 0
+    uint64_t* stamp_;  // its generation
+    int row_, column_, top_, left_, bottom_, right_;
+    uint8_t attr_;
+    uint64_t generation_;
+  };
+  Pen pen() {
+    Pen p;
+    p.cells_ = cells_.data();
+    p.row_at_ = row_at_.data();
+    p.row_generation_ = row_generation_.data();
+    p.line_ = &cells_[index(row_, 1)] - 1;
+    p.stamp_ = &row_generation_[static_cast<std::size_t>(row_ - 1)];
+    p.row_ = row_, p.column_ = column_;
+    p.top_ = top_, p.left_ = left_, p.bottom_ = bottom_, p.right_ = right_;
+    p.attr_ = attr_;
+    p.generation_ = generation_;
+    return p;
+  }
+  void put_pen(const Pen& p) {
+    row_ = p.row_, column_ = p.column_;
+    attr_ = p.attr_;
+    generation_ = p.generation_;
+  }
+
+ private:
+#if defined(__SSE2__)
+  static __m128i eight_cells(const uint8_t* bytes, uint8_t attr) {
+    return _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
+        _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr)));
+  }
+#endif
+  int index(int row, int column) const {
+    return row_at_[static_cast<std::size_t>(row - 1)] * kColumns + (column - 1);
+  }
+  void next_line();
+  void touch() { ++generation_; }
+  // After the generation has counted the change.
+  void mark_row(int row) { row_generation_[static_cast<std::size_t>(row - 1)] = generation_; }
+  void mark_rows(int first, int last) {
+    for (int r = first; r <= last; ++r) mark_row(r);
+  }
+  // Fewer than eight cells, with eight bytes readable, that the row has
+  // room for.
+  void write_short_run(const uint8_t* bytes, std::size_t n) {
+    mark_row(row_);
+    store_short(&cells_[index(row_, column_)], bytes, n, attr_);
     column_ += static_cast<int>(n);
     if (column_ > right_) {
       column_ = left_;

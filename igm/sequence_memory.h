@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace igm {
 
 // What colour parameters do to the attribute: attr & keep | set. Any run
@@ -45,10 +41,15 @@ class SequenceMemory {
   // A sequence: `n` bytes from its '[' through its final byte, sixteen
   // bytes readable from `at`, the bytes between them digits, ';' and '?'
   // only. Longer sequences than the memory takes are never found, nor
-  // kept.
+  // kept. `find` may be asked about any n bytes: only the bytes of a
+  // sequence kept are found, so a caller may guess where one ends.
   const RememberedSequence* find(const uint8_t* at, std::size_t n) const {
-    if (n > kMaxBytes) return nullptr;
-    const uint64_t k = key(at, n);
+    return n > kMaxBytes ? nullptr : find_guess(at, n);
+  }
+  // The same for any n up to 17, without a test of n: a guess past the
+  // longest kept has bytes where every key kept has zeros.
+  const RememberedSequence* find_guess(const uint8_t* at, std::size_t n) const {
+    const Key k = key(at, n);
     const Slot* pair = &slots_[first_slot(k)];
     // Which of the two without a branch: either is as likely.
     const Slot& slot = pair[pair[0].key == k ? 0 : 1];
@@ -58,7 +59,7 @@ class SequenceMemory {
   // what was there in the second, in place of what was there.
   void add(const uint8_t* at, std::size_t n, const RememberedSequence& value) {
     if (n > kMaxBytes) return;
-    const uint64_t k = key(at, n);
+    const Key k = key(at, n);
     Slot* pair = &slots_[first_slot(k)];
     pair[1] = pair[0];
     pair[0] = {k, value};
@@ -71,51 +72,39 @@ class SequenceMemory {
   static constexpr int kPairBits = 10;
   static constexpr std::size_t kSlots = std::size_t{2} << kPairBits;
 
-  // Sixteen nibbles: A (the low bits of ':', never a parameter byte) for
-  // the '[', each parameter byte's low four bits (0-9, B for ';', F for
-  // '?'), A for the bytes from the final on; then the final byte in
-  // place of the last two, which are past it. Two sequences have the same
-  // key only when their bytes are the same; and no key is 0, the key of an
-  // empty slot.
-  static uint64_t key(const uint8_t* at, std::size_t n) {
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInside[n].data()));
-    const __m128i padded =
-        _mm_or_si128(_mm_and_si128(bytes, inside), _mm_andnot_si128(inside, _mm_set1_epi8(':')));
-    // Each pair of bytes' two nibbles into the pair's low byte, then the
-    // eight low bytes together.
-    const __m128i nibbles = _mm_and_si128(padded, _mm_set1_epi8(0x0F));
-    const __m128i pairs =
-        _mm_and_si128(_mm_or_si128(nibbles, _mm_srli_epi16(nibbles, 4)), _mm_set1_epi16(0x00FF));
-    const __m128i packed = _mm_packus_epi16(pairs, pairs);
-    uint64_t k;
-    std::memcpy(&k, &packed, sizeof k);
-#else
-    uint64_t k = 0;
-    for (std::size_t i = 0; i < 16; ++i) {
-      const uint64_t b = (i >= 1 && i + 1 < n ? at[i] : ':') & 0x0F;
-      k |= b << (4 * i);
-    }
-#endif
-    return (k & 0x00FFFFFFFFFFFFFFULL) | (uint64_t{at[n - 1]} << 56);
+  // The sixteen bytes from the '[', those past the final byte as zeros:
+  // two loads and two masks. No key is all zeros, the key of an empty
+  // slot, for the first byte is the '['.
+  struct Key {
+    uint64_t low = 0, high = 0;
+    bool operator==(const Key& k) const { return ((low ^ k.low) | (high ^ k.high)) == 0; }
+  };
+  static Key key(const uint8_t* at, std::size_t n) {
+    Key k;
+    std::memcpy(&k, at, sizeof k);
+    Key through;
+    std::memcpy(&through, kThrough[n].data(), sizeof through);
+    return {k.low & through.low, k.high & through.high};
   }
-  static std::size_t first_slot(uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kPairBits)) * 2;
+  static std::size_t first_slot(const Key& k) {
+    return static_cast<std::size_t>(((k.low ^ k.high) * 0x9E3779B97F4A7C15ULL) >>
+                                    (64 - kPairBits)) *
+           2;
   }
 
-  // For a sequence of n bytes, which of the sixteen are its parameters.
-  static constexpr std::array<std::array<uint8_t, 16>, kMaxBytes + 1> kInside = [] {
-    std::array<std::array<uint8_t, 16>, kMaxBytes + 1> t{};
-    for (std::size_t n = 0; n <= kMaxBytes; ++n) {
-      for (std::size_t i = 1; i + 1 < n; ++i) t[n][i] = 0xFF;
+  // For a sequence of n bytes, which of the sixteen are its.
+  static constexpr std::size_t kLongestGuess = 17;
+  static constexpr std::array<std::array<uint8_t, 16>, kLongestGuess + 1> kThrough = [] {
+    std::array<std::array<uint8_t, 16>, kLongestGuess + 1> t{};
+    for (std::size_t n = 0; n <= kLongestGuess; ++n) {
+      for (std::size_t i = 0; i < n && i < 16; ++i) t[n][i] = 0xFF;
     }
     return t;
   }();
 
   // A key with what it came to, in one line of the cache.
-  struct Slot {
-    uint64_t key = 0;
+  struct alignas(32) Slot {
+    Key key;
     RememberedSequence value;
   };
   alignas(64) std::array<Slot, kSlots> slots_{};

@@ -334,6 +334,167 @@ TEST(ScreenSplit, AnyCutOfTheStreamGivesTheSameScreen) {
   EXPECT_EQ(5, split.column());
 }
 
+// Art that the interpreter does in its own loop once it has seen the
+// sequences: each case is fed after a write that taught them, in one
+// write, in two cut anywhere, and a byte a write (the reader with no
+// shortcut), and must end the same every way.
+struct ArtRow {
+  int row;
+  std::string cells;  // as `text_with_attributes` shows the row
+};
+struct ArtCase {
+  const char* name;
+  std::string stream;
+  std::vector<ArtRow> rows;
+  int row, column;
+  uint8_t attr;
+  int left = 1, top = 1, right = Screen::kColumns, bottom = 24;
+};
+
+std::string times(std::string_view part, int n) {
+  std::string all;
+  for (int k = 0; k < n; ++k) all += part;
+  return all;
+}
+std::string grey(int cells) { return times("07", cells); }
+
+std::string row_with_attributes(const Screen& s, int row) {
+  std::string all = s.text_with_attributes();
+  std::size_t at = 0;
+  for (int r = 1; r < row; ++r) at = all.find('\n', at) + 1;
+  return all.substr(at, all.find('\n', at) - at);
+}
+
+TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
+  // Colours that change no cell, so that the write goes on past what a
+  // case shows with enough bytes for the loop.
+  const std::string pad = "\x1b[31m\x1b[31m\x1b[31m\x1b[31m\x1b[31m";
+  const ArtCase cases[] = {
+      {"runs between colours and moves",
+       "\x1b[31mab\x1b[1;32;44mcde\x1b[0;33mf\x1b[3Cg" + pad,
+       {{1, "abcdef   g |04041A1A1A0607070706"}},
+       1,
+       11,
+       0x04},
+      {"runs up to the end of a write",
+       times("\x1b[31mab", 10) + pad,
+       {{1, "abababababababababab |" + times("04", 20)}},
+       1,
+       21,
+       0x04},
+      {"a long run to the end of a write",
+       "\x1b[31mab\x1b[1;32;44m" + std::string(30, 'x'),
+       {{1, "ab" + std::string(30, 'x') + " |0404" + times("1A", 30)}},
+       1,
+       33,
+       0x1A},
+      {"a run past the row's end wraps",
+       "\x1b[1;75H\x1b[31mab\x1b[1;32;44mcdefgh" + pad,
+       {{1, std::string(74, ' ') + "abcdef |" + grey(74) + "04041A1A1A1A"}, {2, "gh |1A1A"}},
+       2,
+       3,
+       0x1C},
+      {"a run up to the row's end wraps",
+       "\x1b[1;75H\x1b[31mabc\x1b[1;32;44mdef" + pad,
+       {{1, std::string(74, ' ') + "abcdef |" + grey(74) + "0404041A1A1A"}, {2, " |"}},
+       2,
+       1,
+       0x1C},
+      {"a move past the row's end stops at it",
+       "\x1b[31mab\x1b[99Cc\x1b[0;33md" + pad,
+       {{1, "ab" + std::string(77, ' ') + "c |0404" + grey(77) + "04"}, {2, "d |06"}},
+       2,
+       2,
+       0x04},
+      {"a sequence not of ours in the middle is text",
+       "\x1b[31mab\x1b[1;24rcd\x1b[1;32;44mef" + pad,
+       {{1, "abrcdef |04040404041A1A"}},
+       1,
+       8,
+       0x1C},
+      {"a sequence the screen does itself in the middle",
+       "\x1b[31mabcdef\x1b[1;3H\x1b[K\x1b[1;32;44mgh" + pad,
+       {{1, "abgh |04041A1A"}},
+       1,
+       5,
+       0x1C},
+      {"control characters in the middle",
+       "\x1b[31mab\r\x1b[1;32;44mc\n\x1b[0;33md\bx" + pad,
+       {{1, "cb |1A04"}, {2, " x |0706"}},
+       2,
+       3,
+       0x04},
+      {"a window: moves inside it, a run wraps at its edge",
+       "\x1b[2;20H\x1b[1;1H\x1b[31mab\x1b[99Cc\x1b[0;33md" + pad,
+       {{4, " |"},
+        {5, std::string(9, ' ') + "ab" + std::string(18, ' ') + "c |" + grey(9) + "0404" +
+                grey(18) + "04"},
+        {6, std::string(9, ' ') + "d |" + grey(9) + "06"},
+        {10, " |"}},
+       6,
+       11,
+       0x04,
+       10,
+       5,
+       30,
+       9},
+  };
+  const std::string taught =
+      "\x1b[31m\x1b[1;32;44m\x1b[0;33m\x1b[3C\x1b[99C\x1b[1;75H\x1b[2;20H\x1b[1;1H\x1b[1;3H\x1b[K"
+      "\x1b[0m\x1b[2J\x1b[0m\x1b[2J\x1b[0m\x1b[2J";
+  for (const ArtCase& c : cases) {
+    const auto screen = [&](std::size_t cut) {
+      Screen s;
+      s.set_window(c.left, c.top, c.right, c.bottom);
+      s.echo(taught);
+      // Each write from a buffer of its own size, so that a read past
+      // its end shows under the address sanitizer.
+      const auto write = [&s](std::string_view bytes) {
+        const std::vector<char> own(bytes.begin(), bytes.end());
+        s.echo(std::string_view(own.data(), own.size()));
+      };
+      if (cut == 0) {
+        for (char ch : c.stream) write(std::string_view(&ch, 1));
+      } else {
+        write(std::string_view(c.stream).substr(0, cut - 1));
+        write(std::string_view(c.stream).substr(cut - 1));
+      }
+      return s;
+    };
+    const Screen bytewise = screen(0);
+    // The rows that the one write changed are marked for the sysop's
+    // screen to draw.
+    const Screen taught_only = [&] {
+      Screen s;
+      s.set_window(c.left, c.top, c.right, c.bottom);
+      s.echo(taught);
+      return s;
+    }();
+    const Screen one_write = screen(1);
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      if (row_with_attributes(one_write, r) != row_with_attributes(taught_only, r)) {
+        EXPECT_GT(one_write.row_generation(r), taught_only.generation()) << c.name << ", row " << r;
+      }
+    }
+    for (const ArtRow& r : c.rows) {
+      EXPECT_EQ(r.cells, row_with_attributes(bytewise, r.row)) << c.name << ", row " << r.row;
+    }
+    EXPECT_EQ(c.row, bytewise.row()) << c.name;
+    EXPECT_EQ(c.column, bytewise.column()) << c.name;
+    EXPECT_EQ(c.attr, bytewise.attribute()) << c.name;
+    // Cut 1 is the whole stream in one write.
+    for (std::size_t cut = 1; cut <= c.stream.size(); ++cut) {
+      const Screen s = screen(cut);
+      ASSERT_EQ(bytewise.text_with_attributes(), s.text_with_attributes())
+          << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.row(), s.row()) << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.column(), s.column()) << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.attribute(), s.attribute()) << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.generation(), s.generation()) << c.name << ", cut at " << cut - 1;
+    }
+  }
+}
+
 TEST(ScreenSnapshot, TextIsUtf8AndGenerationCountsChanges) {
   Screen s;
   s.put_text(1, 1, "\xDB\xDC\xDF a\x00", 5);
