@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace igm {
 
@@ -49,6 +50,7 @@ class SequenceMemory {
   // The same for any n up to 17, without a test of n: a guess past the
   // longest kept has bytes where every key kept has zeros.
   const RememberedSequence* find_guess(const uint8_t* at, std::size_t n) const {
+    if (!slots_) return nullptr;
     const Key k = key(at, n);
     const Slot* pair = &slots_[first_slot(k)];
     // Which of the two without a branch: either is as likely.
@@ -59,6 +61,7 @@ class SequenceMemory {
   // what was there in the second, in place of what was there.
   void add(const uint8_t* at, std::size_t n, const RememberedSequence& value) {
     if (n > kMaxBytes) return;
+    if (!slots_) slots_.reset(new Slot[kSlots]());
     const Key k = key(at, n);
     Slot* pair = &slots_[first_slot(k)];
     pair[1] = pair[0];
@@ -107,7 +110,9 @@ class SequenceMemory {
     Key key;
     RememberedSequence value;
   };
-  alignas(64) std::array<Slot, kSlots> slots_{};
+  // Made at the first sequence kept: its 64 KiB are not cleared, page by
+  // page, before the door's first byte reaches the caller.
+  std::unique_ptr<Slot[]> slots_;
 };
 
 }  // namespace igm
