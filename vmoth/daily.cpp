@@ -164,10 +164,10 @@ std::optional<StoredDay> read_day(igm::Door& door, std::string_view key,
   return day;
 }
 
-// The file as it stands without its end mark, then `record` on a line of
-// its own, written as it is read.
-void rewrite_with(igm::Door& door, const std::string& host, std::string_view record) {
-  igm::DosFile in = igm::DosFile::open(door.fs(), host, igm::OpenMode::kBinary);
+// The file `in` as it stands without its end mark, then `record` on a line
+// of its own, written as it is read.
+void rewrite_with(igm::Door& door, const std::string& host, igm::DosFile& in,
+                  std::string_view record) {
   igm::replace_file(door.fs(), host, kDailyTemp, [&](igm::ReplaceWriter& out) {
     DailySource source(reader_of(in));
     const DailyReading reading;
@@ -205,13 +205,13 @@ void append_new_record(Visit& visit) {
     const int64_t size = f.size();
     char last = '\n';
     if (size > 0) f.read_at(size - 1, &last, 1);
-    f.close();
     if (last == '\x1a') {
       // Appended behind the end mark, the record would never be read:
       // the file is rewritten without it instead.
-      rewrite_with(door, host, record);
+      rewrite_with(door, host, f, record);
       return;
     }
+    f.close();
     const bool open_line = last != '\n' && last != '\r';
     igm::append_whole(door.fs(), host, open_line ? "\r\n" + record : record,
                       igm::AppendLock::kHeldByCaller);
