@@ -198,6 +198,18 @@ class Door {
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
+
+  // The door's minor page faults so far (field 10 of /proc/<pid>/stat).
+  long minor_faults_so_far() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int k = 3; k <= 10 && rest >> field; ++k) {
+      if (k == 10) return std::stol(field);
+    }
+    return -1;
+  }
 };
 
 // LORD's command line for node 1.
