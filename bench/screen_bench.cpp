@@ -170,18 +170,15 @@ std::string art_stream(std::size_t bytes) {
 // Feeds the stream in the pieces a door writes, a few KB at a time.
 constexpr std::size_t kChunk = 4096;
 
+// One round: the whole stream fed once, in MB/s.
 template <typename Feed>
-double best_mb_per_s(const std::string& stream, int rounds, Feed feed) {
-  double best = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t at = 0; at < stream.size(); at += kChunk) {
-      feed(std::string_view(stream).substr(at, kChunk));
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::max(best, static_cast<double>(stream.size()) / 1e6 / took.count());
+double mb_per_s(const std::string& stream, Feed& feed) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t at = 0; at < stream.size(); at += kChunk) {
+    feed(std::string_view(stream).substr(at, kChunk));
   }
-  return best;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return static_cast<double>(stream.size()) / 1e6 / took.count();
 }
 
 }  // namespace
@@ -189,39 +186,51 @@ double best_mb_per_s(const std::string& stream, int rounds, Feed feed) {
 struct Stream {
   const char* name;
   std::string (*make)(std::size_t bytes);
+  igm::ArtLoop loop = igm::ArtLoop::kMachine;
 };
 constexpr Stream kStreams[] = {
     {"mixed", mixed_stream},
     {"display file", display_stream},
     {"scrolling text", scrolling_stream},
     {"colour-heavy art", art_stream},
+    // The same, through the build of the art loop that every x86-64 runs.
+    {"colour-heavy art, baseline loop", art_stream, igm::ArtLoop::kBaseline},
 };
 
 int main(int argc, char** argv) {
   const double megabytes = argc > 1 ? std::atof(argv[1]) : 10.0;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::printf("each stream %.1f MB, fed in %zu-byte pieces, best of %d rounds\n", megabytes, kChunk,
-              rounds);
-  std::printf("%-18s %14s %14s %8s\n", "stream", "igm::Screen", "libvterm", "ratio");
+  std::printf("each stream %.1f MB, fed in %zu-byte pieces, best of %d rounds taken in turns\n",
+              megabytes, kChunk, rounds);
+  std::printf("%-32s %14s %14s %8s\n", "stream", "igm::Screen", "libvterm", "ratio");
   const std::string_view only = argc > 3 ? argv[3] : "";
   for (const Stream& kind : kStreams) {
     if (!std::string_view(kind.name).starts_with(only)) continue;
     const std::string stream = kind.make(static_cast<std::size_t>(megabytes * 1e6));
     igm::Screen screen;
-    const double ours =
-        best_mb_per_s(stream, rounds, [&](std::string_view piece) { screen.echo(piece); });
+    screen.set_art_loop(kind.loop);
+    auto feed_ours = [&](std::string_view piece) { screen.echo(piece); };
+    double ours = 0;
 #ifdef VMOTH_HAVE_VTERM
     VTerm* vt = vterm_new(24, 80);
     vterm_set_utf8(vt, 0);
     VTermScreen* vs = vterm_obtain_screen(vt);
     vterm_screen_reset(vs, 1);
-    const double theirs = best_mb_per_s(stream, rounds, [&](std::string_view piece) {
+    auto feed_theirs = [&](std::string_view piece) {
       vterm_input_write(vt, piece.data(), piece.size());
-    });
+    };
+    // The rounds take turns, so that a busy spell of the machine falls on
+    // both, and the best of each is kept.
+    double theirs = 0;
+    for (int r = 0; r < rounds; ++r) {
+      ours = std::max(ours, mb_per_s(stream, feed_ours));
+      theirs = std::max(theirs, mb_per_s(stream, feed_theirs));
+    }
     vterm_free(vt);
-    std::printf("%-18s %9.1f MB/s %9.1f MB/s %7.2fx\n", kind.name, ours, theirs, ours / theirs);
+    std::printf("%-32s %9.1f MB/s %9.1f MB/s %7.2fx\n", kind.name, ours, theirs, ours / theirs);
 #else
-    std::printf("%-18s %9.1f MB/s %14s\n", kind.name, ours, "not built");
+    for (int r = 0; r < rounds; ++r) ours = std::max(ours, mb_per_s(stream, feed_ours));
+    std::printf("%-32s %9.1f MB/s %14s\n", kind.name, ours, "not built");
 #endif
   }
 #ifndef VMOTH_HAVE_VTERM

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <sys/platform/x86.h>
+#endif
+
 namespace igm {
 
 void ScreenInterpreter::control(uint8_t c) {
@@ -63,42 +67,87 @@ bool ScreenInterpreter::other_sequence(const AnsiSequence& q) {
   }
 }
 
-const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
+// The art loop is a few dozen instructions a sequence, and AVX2's three
+// operands and BMI2's shifts take about a tenth of them away; the build
+// for every x86-64 stays for the processors without them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define IGM_WIDE_ART 1
+#endif
+
+bool wide_art_loop_runs_here() {
+#ifdef IGM_WIDE_ART
+  // From what the C library found at start-up: no processor query of our own.
+  static const bool wide =
+      CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2);
+  return wide;
+#else
+  return false;
+#endif
+}
+
+const uint8_t* ScreenInterpreter::baseline_art(const uint8_t* at, const uint8_t* end) {
+  return art_loop(at, end);
+}
+
+#ifdef IGM_WIDE_ART
+__attribute__((target("avx2,bmi,bmi2"))) const uint8_t* ScreenInterpreter::wide_art(
+    const uint8_t* at, const uint8_t* end) {
+  return art_loop(at, end);
+}
+#else
+const uint8_t* ScreenInterpreter::wide_art(const uint8_t* at, const uint8_t* end) {
+  return art_loop(at, end);
+}
+#endif
+
+// Inlined into each build above, and built for each one's processor.
+__attribute__((always_inline)) inline const uint8_t* ScreenInterpreter::art_loop(
+    const uint8_t* at, const uint8_t* end) {
   if constexpr (std::endian::native != std::endian::little) return at;
-  Screen::Pen pen = screen_.pen();
-  // Each turn from an ESC [: the glance at the sixteen bytes from its '[',
-  // and eight readable from where the text after them may start.
+  // Each turn from an ESC: the '[', the sixteen bytes from it, and eight
+  // readable from where the text after them may start.
   constexpr std::ptrdiff_t kReadable = 1 + 16 + 8;
-  constexpr uint16_t kEscBracket = AnsiParser::kEsc | '[' << 8;
-  const auto starts_sequence = [&](const uint8_t* p) {
-    if (end - p < kReadable) return false;
-    uint16_t two;
-    std::memcpy(&two, p, sizeof two);
-    return two == kEscBracket;
-  };
-  while (starts_sequence(at)) {
+  const SequenceMemory::Lookup memory = memory_.lookup();
+  if (!memory || end - at < kReadable) return at;
+  const uint8_t* const last = end - kReadable;  // where the last turn may start
+  AnsiParser::Stops stops(at, end);
+  Screen::Pen pen = screen_.pen();
+  for (;;) {
+    // The text of this turn ends at the next ESC or control, found apart
+    // from the sequence before it.
+    const uint8_t* const next = stops.next();
+    if (at[1] != '[') [[unlikely]] {
+      break;
+    }
     const uint8_t* const sequence = at + 1;
-    // Where it would end if it is one seen before; the memory tells.
-    const AnsiParser::Look look = AnsiParser::glance(sequence);
-    const RememberedSequence* r = memory_.find_guess(sequence, look.n);
-    if (r == nullptr) break;
-    const uint8_t final_byte = sequence[look.n - 1];
-    if (final_byte == 'm') {
-      pen.set_attribute(r->effect.apply(pen.attribute()));
+    // Where it would end if it is one seen before; the memory tells. One
+    // it holds has no byte below a blank, so it ends before `next`.
+    const std::size_t n = AnsiParser::glance(sequence);
+    const RememberedSequence* r = memory.find_guess(sequence, n);
+    if (r == nullptr) [[unlikely]] {
+      break;
+    }
+    const uint8_t final_byte = sequence[n - 1];
+    if (final_byte == 'm') [[likely]] {
+      pen.set_attribute(r->keep8, r->set8);
     } else if (!move_cursor(pen, final_byte, r->count > 0 ? r->values[0] : 1,
                             r->count > 1 ? r->values[1] : 1)) {
       break;
     }
-    at = sequence + look.n;
-    const uint8_t* const stop = AnsiParser::text_end(look, at, end);
-    const auto n = static_cast<std::size_t>(stop - at);
-    if (!pen.fits(n)) break;
-    if (n < 8) {
-      pen.write_short(at, n);  // eight readable: the turn began with enough
-    } else {
-      pen.write(at, n, static_cast<std::size_t>(end - at));
+    at = sequence + n;
+    const auto cells = static_cast<std::size_t>(next - at);
+    if (!pen.fits(cells)) [[unlikely]] {
+      break;
     }
-    at = stop;
+    if (cells < 8) [[likely]] {
+      pen.write_short(at, cells);  // eight readable: the turn began with enough
+    } else {
+      pen.write(at, cells, static_cast<std::size_t>(end - at));
+    }
+    at = next;
+    if (at > last || *at != AnsiParser::kEsc) [[unlikely]] {
+      break;
+    }
   }
   screen_.put_pen(pen);
   return at;

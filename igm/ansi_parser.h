@@ -94,12 +94,12 @@ class AnsiParser {
     unsigned below_blank = 0;
   };
   static Look look_at(const uint8_t* at);
-  // A quicker look for a handler that knows sequences by their bytes: n
-  // through the first byte from '@' to DEL, where every final byte of ours
-  // lies, without a look at the bytes before it; 17 when there is none.
-  // Only a sequence seen before, whole, with these very bytes, shows that
-  // they are one.
-  static Look glance(const uint8_t* at);
+  // A quicker look for a handler that knows sequences by their bytes: of
+  // the sixteen from a '[', how many through the first from '@' to DEL,
+  // where every final byte of ours lies, without a look at the bytes
+  // before it; 17 when there is none. Only a sequence seen before, whole,
+  // with these very bytes, shows that they are one.
+  static std::size_t glance(const uint8_t* at);
   // Where the text that starts `look.n` bytes into a look ends.
   static const uint8_t* text_end(const Look& look, const uint8_t* at, const uint8_t* end) {
     // Every byte before the first below a blank is text.
@@ -107,6 +107,45 @@ class AnsiParser {
     const int first = std::countr_zero(after);
     return after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
   }
+
+  // The bytes of a write below a blank (every control character and ESC
+  // among them), found 64 at a time, for a loop that goes from one to the
+  // next: the next is found by clearing a bit and counting zeros, without
+  // a wait for where the sequence and the text before it end. The places
+  // from the write's end on count as such bytes.
+  class Stops {
+   public:
+    // From `at`, itself the first.
+    Stops(const uint8_t* at, const uint8_t* end) : end_(end) { scan(at); }
+    // The one after the last found.
+    const uint8_t* next() {
+      bits_ &= bits_ - 1;
+      while (__builtin_expect(bits_ == 0, 0)) scan(base_ + 64);
+      return base_ + std::countr_zero(bits_);
+    }
+
+   private:
+    void scan(const uint8_t* base) {
+      base_ = base;
+      bits_ = 0;
+      std::size_t k = 0;
+#if defined(__SSE2__)
+      for (; k < 64 && end_ - base >= static_cast<std::ptrdiff_t>(k + 16); k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k));
+        const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+        bits_ |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(below))) << k;
+      }
+#endif
+      for (; k < 64 && base + k < end_; ++k) {
+        bits_ |= static_cast<uint64_t>(base[k] < 0x20) << k;
+      }
+      if (k < 64) bits_ |= ~uint64_t{0} << k;  // the end and past it
+    }
+
+    const uint8_t* const end_;
+    const uint8_t* base_ = nullptr;
+    uint64_t bits_ = 0;
+  };
 
  private:
   enum class State : uint8_t {
@@ -272,23 +311,19 @@ inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
 #endif
 }
 
-inline AnsiParser::Look AnsiParser::glance(const uint8_t* at) {
+inline std::size_t AnsiParser::glance(const uint8_t* at) {
 #if defined(__SSE2__)
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   // Signed: bytes from 0x80 on are below.
   const unsigned finals =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8('@' - 1)))) & 0xFFFEu;
-  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
-  return {static_cast<std::size_t>(std::countr_zero(finals | 0x10000u)) + 1,
-          static_cast<unsigned>(_mm_movemask_epi8(below))};
+  return static_cast<unsigned>(std::countr_zero(finals | 0x10000u)) + std::size_t{1};
 #else
-  Look look{17, 0};
+  std::size_t n = 17;
   for (std::size_t k = 16; k-- > 1;) {
-    const uint8_t c = at[k];
-    if (c >= '@' && c < 0x80) look.n = k + 1;
-    if (c < 0x20) look.below_blank |= 1u << k;
+    if (at[k] >= '@' && at[k] < 0x80) n = k + 1;
   }
-  return look;
+  return n;
 #endif
 }
 

@@ -30,6 +30,11 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2, "cells are made and compared as bytes");
 
+// Which build of the interpreter's loop for art runs: the machine's own,
+// which is also built for AVX2 and BMI2 and takes that build where the
+// processor has them, or the one every x86-64 runs.
+enum class ArtLoop : uint8_t { kMachine, kBaseline };
+
 class Screen {
  public:
   static constexpr int kColumns = 80;
@@ -46,6 +51,8 @@ class Screen {
 
   // Feeds bytes to the interpreter. A sequence may be split across calls.
   void echo(std::string_view bytes);
+  // For tests and the benchmark, which see each build of the loop.
+  void set_art_loop(ArtLoop loop) { art_loop_ = loop; }
 
   // What the interpreter does to the grid, at the cursor and inside the
   // window. `write_text` takes n bytes that are all cells (no control
@@ -134,14 +141,17 @@ class Screen {
   // upper-case digits per cell (up to the last non-blank cell).
   std::string text_with_attributes() const;
 
+  // An attribute eight times over, one for each of eight cells.
+  static constexpr uint64_t eight(uint8_t attr) { return 0x0101010101010101ULL * attr; }
+
   // Fewer than eight cells at `cell`, with eight bytes readable from
-  // `bytes` and eight cells from `cell`: eight cells are made in one go,
-  // and those past the run keep what they were, with no loop whose length
-  // varies.
-  static void store_short(Cell* cell, const uint8_t* bytes, std::size_t n, uint8_t attr) {
+  // `bytes` and eight cells from `cell`, in the attribute `attrs` holds
+  // eight times: eight cells are made in one go, and those past the run
+  // keep what they were, with no loop whose length varies.
+  static void store_short(Cell* cell, const uint8_t* bytes, std::size_t n, uint64_t attrs) {
 #if defined(__SSE2__)
-    // The eight bytes and the attribute interleaved are the eight cells.
-    const __m128i cells = eight_cells(bytes, attr);
+    // The eight bytes and the attributes interleaved are the eight cells.
+    const __m128i cells = eight_cells(bytes, attrs);
     const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
     auto* at = reinterpret_cast<__m128i*>(cell);
     _mm_storeu_si128(
@@ -154,8 +164,8 @@ class Screen {
     };
     uint64_t in;
     std::memcpy(&in, bytes, sizeof in);
-    const uint64_t attrs = 0x0100010001000100ULL * attr;
-    const uint64_t low = spread(in & 0xFFFFFFFFULL) | attrs, high = spread(in >> 32) | attrs;
+    const uint64_t in_cells = spread(attrs & 0xFFFFFFFFULL) << 8;
+    const uint64_t low = spread(in & 0xFFFFFFFFULL) | in_cells, high = spread(in >> 32) | in_cells;
     // Which cells of the eight are the run's.
     const unsigned bits = 16 * static_cast<unsigned>(n);
     const uint64_t low_mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
@@ -171,90 +181,97 @@ class Screen {
   // The cursor, the attribute and the cursor's row taken out of the screen
   // into a value the caller keeps in registers, for art: a colour and a
   // cell or three, over and over, where every cell written to the screen
-  // itself would have the compiler read the cursor back from it. The pen
-  // writes only inside the cursor's row and never up to its end (no wrap,
-  // no scroll), and marks the row with the generation as the screen does;
+  // itself would have the compiler read the cursor back from it. The
+  // cursor is held as its cell and the room right of it in the row, which
+  // is all a write needs. The pen writes only inside the cursor's row and
+  // never up to its end (no wrap, no scroll), and marks a row it wrote
+  // with the generation as the screen does, once, as it leaves the row;
   // `put_pen` gives back what it did.
   class Pen {
    public:
     int row() const { return row_; }
-    int column() const { return column_; }
-    int top() const { return top_; }
-    int left() const { return left_; }
-    uint8_t attribute() const { return attr_; }
-    void set_attribute(uint8_t attr) { attr_ = attr; }
+    int column() const { return screen_->right_ - static_cast<int>(room_); }
+    int top() const { return screen_->top_; }
+    int left() const { return screen_->left_; }
+    uint8_t attribute() const { return static_cast<uint8_t>(attrs_); }
+    // attribute & keep | set, each of the three eight times over.
+    void set_attribute(uint64_t keep, uint64_t set) { attrs_ = (attrs_ & keep) | set; }
     void set_cursor(int row, int column) {
-      row_ = std::clamp(row, top_, bottom_);
-      column_ = std::clamp(column, left_, right_);
-      line_ = cells_ + row_at_[row_ - 1] * kColumns - 1;
-      stamp_ = row_generation_ + (row_ - 1);
-      ++generation_;
+      leave_row();
+      // The window and the rows from the screen itself: what the pen
+      // holds apart is only what art changes at every turn.
+      Screen& s = *screen_;
+      row_ = std::clamp(row, s.top_, s.bottom_);
+      const int c = std::clamp(column, s.left_, s.right_);
+      cell_ = &s.cells_[s.index(row_, c)];
+      room_ = static_cast<std::size_t>(s.right_ - c);
+      entered_ = ++generation_;
     }
     // Whether n cells written at the cursor leave it inside the row.
-    bool fits(std::size_t n) const { return static_cast<std::size_t>(right_ - column_) >= n; }
+    bool fits(std::size_t n) const { return room_ >= n; }
     // Fewer than eight cells that fit, with eight bytes readable.
     void write_short(const uint8_t* bytes, std::size_t n) {
-      store_short(line_ + column_, bytes, n, attr_);
-      column_ += static_cast<int>(n);
-      generation_ += n;
-      *stamp_ = generation_;
+      store_short(cell_, bytes, n, attrs_);
+      moved(n);
     }
     // n cells that fit, with `readable` bytes readable, eight at least.
     void write(const uint8_t* bytes, std::size_t n, std::size_t readable) {
-      Cell* cell = line_ + column_;
-      column_ += static_cast<int>(n);
-      generation_ += n;
-      *stamp_ = generation_;
+      Cell* cell = cell_;
+      moved(n);
 #if defined(__SSE2__)
       for (; n >= 8; n -= 8, readable -= 8, bytes += 8, cell += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), eight_cells(bytes, attr_));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), eight_cells(bytes, attrs_));
       }
 #else
-      for (; n >= 8; --n, --readable) *cell++ = Cell{*bytes++, attr_};
+      for (; n >= 8; --n, --readable) *cell++ = Cell{*bytes++, attribute()};
 #endif
       if (readable >= 8) {
-        store_short(cell, bytes, n, attr_);
+        store_short(cell, bytes, n, attrs_);
       } else {
-        for (std::size_t k = 0; k < n; ++k) cell[k] = Cell{bytes[k], attr_};
+        for (std::size_t k = 0; k < n; ++k) cell[k] = Cell{bytes[k], attribute()};
       }
     }
 
    private:
     friend class Screen;
-    Cell* cells_;
-    const uint8_t* row_at_;
-    uint64_t* row_generation_;
-    Cell* line_;       // the cursor's row, from column 0
-    uint64_t* stamp_;  // its generation
-    int row_, column_, top_, left_, bottom_, right_;
-    uint8_t attr_;
+    explicit Pen(Screen& screen)
+        : screen_(&screen),
+          cell_(&screen.cells_[screen.index(screen.row_, screen.column_)]),
+          room_(static_cast<std::size_t>(screen.right_ - screen.column_)),
+          attrs_(eight(screen.attr_)),
+          generation_(screen.generation_),
+          row_(screen.row_),
+          entered_(screen.generation_) {}
+    void moved(std::size_t n) {
+      cell_ += n;
+      room_ -= n;
+      generation_ += n;
+    }
+    void leave_row() const {
+      if (generation_ != entered_)
+        screen_->row_generation_[static_cast<std::size_t>(row_ - 1)] = generation_;
+    }
+    Screen* screen_;
+    Cell* cell_;        // the cursor's
+    std::size_t room_;  // cells right of it in the window
+    uint64_t attrs_;    // the attribute, eight times over
     uint64_t generation_;
+    int row_;
+    uint64_t entered_;  // the generation as the pen came to the row
   };
-  Pen pen() {
-    Pen p;
-    p.cells_ = cells_.data();
-    p.row_at_ = row_at_.data();
-    p.row_generation_ = row_generation_.data();
-    p.line_ = &cells_[index(row_, 1)] - 1;
-    p.stamp_ = &row_generation_[static_cast<std::size_t>(row_ - 1)];
-    p.row_ = row_, p.column_ = column_;
-    p.top_ = top_, p.left_ = left_, p.bottom_ = bottom_, p.right_ = right_;
-    p.attr_ = attr_;
-    p.generation_ = generation_;
-    return p;
-  }
+  Pen pen() { return Pen(*this); }
   void put_pen(const Pen& p) {
-    row_ = p.row_, column_ = p.column_;
-    attr_ = p.attr_;
+    p.leave_row();
+    row_ = p.row_, column_ = p.column();
+    attr_ = p.attribute();
     generation_ = p.generation_;
   }
 
  private:
 #if defined(__SSE2__)
-  static __m128i eight_cells(const uint8_t* bytes, uint8_t attr) {
-    return _mm_unpacklo_epi8(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
-        _mm_cvtsi64_si128(static_cast<long long>(0x0101010101010101ULL * attr)));
+  static __m128i eight_cells(const uint8_t* bytes, uint64_t attrs) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
+                             _mm_cvtsi64_si128(static_cast<long long>(attrs)));
   }
 #endif
   int index(int row, int column) const {
@@ -271,7 +288,7 @@ class Screen {
   // room for.
   void write_short_run(const uint8_t* bytes, std::size_t n) {
     mark_row(row_);
-    store_short(&cells_[index(row_, column_)], bytes, n, attr_);
+    store_short(&cells_[index(row_, column_)], bytes, n, eight(attr_));
     column_ += static_cast<int>(n);
     if (column_ > right_) {
       column_ = left_;
@@ -326,6 +343,7 @@ class Screen {
   int saved_row_ = 1, saved_column_ = 1;
   uint8_t attr_ = 7;
   bool cursor_visible_ = false;
+  ArtLoop art_loop_ = ArtLoop::kMachine;
 
   AnsiParser parser_;               // what is left of a sequence between writes
   SequenceMemory sequence_memory_;  // the sequences seen, by their bytes
