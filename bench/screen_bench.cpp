@@ -186,15 +186,12 @@ double mb_per_s(const std::string& stream, Feed& feed) {
 struct Stream {
   const char* name;
   std::string (*make)(std::size_t bytes);
-  igm::ArtLoop loop = igm::ArtLoop::kMachine;
 };
 constexpr Stream kStreams[] = {
     {"mixed", mixed_stream},
     {"display file", display_stream},
     {"scrolling text", scrolling_stream},
     {"colour-heavy art", art_stream},
-    // The same, through the build of the art loop that every x86-64 runs.
-    {"colour-heavy art, baseline loop", art_stream, igm::ArtLoop::kBaseline},
 };
 
 int main(int argc, char** argv) {
@@ -202,13 +199,12 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   std::printf("each stream %.1f MB, fed in %zu-byte pieces, best of %d rounds taken in turns\n",
               megabytes, kChunk, rounds);
-  std::printf("%-32s %14s %14s %8s\n", "stream", "igm::Screen", "libvterm", "ratio");
+  std::printf("%-18s %14s %14s %8s\n", "stream", "igm::Screen", "libvterm", "ratio");
   const std::string_view only = argc > 3 ? argv[3] : "";
   for (const Stream& kind : kStreams) {
     if (!std::string_view(kind.name).starts_with(only)) continue;
     const std::string stream = kind.make(static_cast<std::size_t>(megabytes * 1e6));
     igm::Screen screen;
-    screen.set_art_loop(kind.loop);
     auto feed_ours = [&](std::string_view piece) { screen.echo(piece); };
     double ours = 0;
 #ifdef VMOTH_HAVE_VTERM
@@ -227,10 +223,10 @@ int main(int argc, char** argv) {
       theirs = std::max(theirs, mb_per_s(stream, feed_theirs));
     }
     vterm_free(vt);
-    std::printf("%-32s %9.1f MB/s %9.1f MB/s %7.2fx\n", kind.name, ours, theirs, ours / theirs);
+    std::printf("%-18s %9.1f MB/s %9.1f MB/s %7.2fx\n", kind.name, ours, theirs, ours / theirs);
 #else
     for (int r = 0; r < rounds; ++r) ours = std::max(ours, mb_per_s(stream, feed_ours));
-    std::printf("%-32s %9.1f MB/s %14s\n", kind.name, ours, "not built");
+    std::printf("%-18s %9.1f MB/s %14s\n", kind.name, ours, "not built");
 #endif
   }
 #ifndef VMOTH_HAVE_VTERM

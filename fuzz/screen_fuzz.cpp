@@ -12,8 +12,7 @@
 // go twice, so that the one write does the second time from memory what
 // it kept the first, and through the interpreter's loop for art; a third
 // screen takes them a byte a write, the reader with no shortcut at all,
-// and ends the same as the one write; so does a fourth, fed as the one
-// write but through the build of the loop for every x86-64.
+// and ends the same as the one write.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -76,14 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = data[4] % 17;  // 0: one write
   const std::string_view bytes(reinterpret_cast<const char*>(data + 5), size - 5);
 
-  igm::Screen reference, whole, pieces, bytewise, baseline;
-  Observed whole_seen, pieces_seen, bytewise_seen, baseline_seen;
+  igm::Screen reference, whole, pieces, bytewise;
+  Observed whole_seen, pieces_seen, bytewise_seen;
   attach(whole, whole_seen);
   attach(pieces, pieces_seen);
   attach(bytewise, bytewise_seen);
-  attach(baseline, baseline_seen);
-  baseline.set_art_loop(igm::ArtLoop::kBaseline);
-  for (igm::Screen* s : {&reference, &whole, &pieces, &bytewise, &baseline}) {
+  for (igm::Screen* s : {&reference, &whole, &pieces, &bytewise}) {
     set_up(*s, v(0), v(1), v(2), v(3));
   }
 
@@ -100,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       at += n;
     }
     for (size_t at = 0; at < bytes.size(); ++at) bytewise.echo(bytes.substr(at, 1));
-    baseline.echo(bytes);
   }
 
   FUZZ_CHECK(whole.text_with_attributes() == pieces.text_with_attributes());
@@ -113,12 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(whole.generation() == bytewise.generation());
   FUZZ_CHECK(whole_seen.replies == bytewise_seen.replies &&
              whole_seen.bells == bytewise_seen.bells);
-  FUZZ_CHECK(whole.text_with_attributes() == baseline.text_with_attributes());
-  FUZZ_CHECK(whole.row() == baseline.row() && whole.column() == baseline.column());
-  FUZZ_CHECK(whole.attribute() == baseline.attribute());
-  FUZZ_CHECK(whole.generation() == baseline.generation());
-  FUZZ_CHECK(whole_seen.replies == baseline_seen.replies &&
-             whole_seen.bells == baseline_seen.bells);
 
   for (int r = 1; r <= igm::Screen::kRows; ++r) {
     for (int c = 1; c <= igm::Screen::kColumns; ++c) {

@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <sys/platform/x86.h>
-#endif
-
 namespace igm {
 
 void ScreenInterpreter::control(uint8_t c) {
@@ -67,42 +63,7 @@ bool ScreenInterpreter::other_sequence(const AnsiSequence& q) {
   }
 }
 
-// The art loop is a few dozen instructions a sequence, and AVX2's three
-// operands and BMI2's shifts take about a tenth of them away; the build
-// for every x86-64 stays for the processors without them.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define IGM_WIDE_ART 1
-#endif
-
-bool wide_art_loop_runs_here() {
-#ifdef IGM_WIDE_ART
-  // From what the C library found at start-up: no processor query of our own.
-  static const bool wide =
-      CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2);
-  return wide;
-#else
-  return false;
-#endif
-}
-
-const uint8_t* ScreenInterpreter::baseline_art(const uint8_t* at, const uint8_t* end) {
-  return art_loop(at, end);
-}
-
-#ifdef IGM_WIDE_ART
-__attribute__((target("avx2,bmi,bmi2"))) const uint8_t* ScreenInterpreter::wide_art(
-    const uint8_t* at, const uint8_t* end) {
-  return art_loop(at, end);
-}
-#else
-const uint8_t* ScreenInterpreter::wide_art(const uint8_t* at, const uint8_t* end) {
-  return art_loop(at, end);
-}
-#endif
-
-// Inlined into each build above, and built for each one's processor.
-__attribute__((always_inline)) inline const uint8_t* ScreenInterpreter::art_loop(
-    const uint8_t* at, const uint8_t* end) {
+const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
   if constexpr (std::endian::native != std::endian::little) return at;
   // Each turn from an ESC: the '[', the sixteen bytes from it, and eight
   // readable from where the text after them may start.
@@ -116,6 +77,19 @@ __attribute__((always_inline)) inline const uint8_t* ScreenInterpreter::art_loop
     // The text of this turn ends at the next ESC or control, found apart
     // from the sequence before it.
     const uint8_t* const next = stops.next();
+    if (*at != AnsiParser::kEsc) {
+      // Art ends its lines with CR LF: the loop goes on past a CR, and
+      // past an LF with a row of the window below, to the ESC after them.
+      if (*at == '\r') {
+        pen.set_cursor(pen.row(), pen.left());
+      } else if (*at == '\n' && pen.row() < pen.bottom()) {
+        pen.set_cursor(pen.row() + 1, pen.column());
+      } else {
+        break;
+      }
+      if (++at != next || at > last) break;  // text after it, or the write's end
+      continue;
+    }
     if (at[1] != '[') [[unlikely]] {
       break;
     }
@@ -145,7 +119,7 @@ __attribute__((always_inline)) inline const uint8_t* ScreenInterpreter::art_loop
       pen.write(at, cells, static_cast<std::size_t>(end - at));
     }
     at = next;
-    if (at > last || *at != AnsiParser::kEsc) [[unlikely]] {
+    if (at > last) [[unlikely]] {
       break;
     }
   }

@@ -31,17 +31,11 @@ inline constexpr std::array<SgrEffect, kSgrValues> kSgr = [] {
   return t;
 }();
 
-// Whether the machine's own build of the art loop is the wider one.
-bool wide_art_loop_runs_here();
-
 // The parser's handler for the local screen.
 class ScreenInterpreter {
  public:
   // `memory` keeps the sequences seen from one write to the next.
-  ScreenInterpreter(Screen& screen, SequenceMemory& memory, ArtLoop loop = ArtLoop::kMachine)
-      : screen_(screen),
-        memory_(memory),
-        wide_(loop == ArtLoop::kMachine && wide_art_loop_runs_here()) {}
+  ScreenInterpreter(Screen& screen, SequenceMemory& memory) : screen_(screen), memory_(memory) {}
 
   void text(const uint8_t* bytes, std::size_t n, std::size_t readable) {
     screen_.write_text(bytes, n, readable);
@@ -78,9 +72,7 @@ class ScreenInterpreter {
   // screen must do itself: a run that reaches the row's end, a control
   // character, a sequence not seen or not a colour or cursor move, the
   // write's last bytes.
-  const uint8_t* art(const uint8_t* at, const uint8_t* end) {
-    return wide_ ? wide_art(at, end) : baseline_art(at, end);
-  }
+  const uint8_t* art(const uint8_t* at, const uint8_t* end);
   // Only what `sequence` took: what it did not is text, which is read
   // again each time.
   void remember(const uint8_t* bytes, std::size_t n, const AnsiSequence& sequence) {
@@ -124,10 +116,6 @@ class ScreenInterpreter {
   // inverse among them.
   static std::optional<SgrEffect> rendition_effect(const AnsiSequence& q);
   bool other_sequence(const AnsiSequence& sequence);
-  // The art loop, built twice from `art_loop`.
-  const uint8_t* art_loop(const uint8_t* at, const uint8_t* end);
-  const uint8_t* baseline_art(const uint8_t* at, const uint8_t* end);
-  const uint8_t* wide_art(const uint8_t* at, const uint8_t* end);
   // The cursor's moves, on the screen or on its pen. They count 0 as 1,
   // and keep inside the window.
   template <typename Cursor>
@@ -158,7 +146,6 @@ class ScreenInterpreter {
 
   Screen& screen_;
   SequenceMemory& memory_;
-  const bool wide_;
 };
 
 }  // namespace igm

@@ -95,10 +95,11 @@ class AnsiParser {
   };
   static Look look_at(const uint8_t* at);
   // A quicker look for a handler that knows sequences by their bytes: of
-  // the sixteen from a '[', how many through the first from '@' to DEL,
-  // where every final byte of ours lies, without a look at the bytes
-  // before it; 17 when there is none. Only a sequence seen before, whole,
-  // with these very bytes, shows that they are one.
+  // the sixteen from a '[', how many through the first with bit 6 set
+  // (from '@' to DEL, where every final byte of ours lies, and from 0xC0
+  // on), without a look at the bytes before it; 17 when there is none.
+  // Only a sequence seen before, whole, with these very bytes, shows that
+  // they are one.
   static std::size_t glance(const uint8_t* at);
   // Where the text that starts `look.n` bytes into a look ends.
   static const uint8_t* text_end(const Look& look, const uint8_t* at, const uint8_t* end) {
@@ -313,15 +314,15 @@ inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
 
 inline std::size_t AnsiParser::glance(const uint8_t* at) {
 #if defined(__SSE2__)
+  // Bit 6 of each byte to its top, where the mask takes it from: an add
+  // of the bytes to themselves, without a constant to hold.
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  // Signed: bytes from 0x80 on are below.
-  const unsigned finals =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, _mm_set1_epi8('@' - 1)))) & 0xFFFEu;
-  return static_cast<unsigned>(std::countr_zero(finals | 0x10000u)) + std::size_t{1};
+  const auto finals = static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(x, x))) & 0xFFFEu;
+  return std::size_t{static_cast<unsigned>(__builtin_ctz(finals | 0x10000u))} + 1;
 #else
   std::size_t n = 17;
   for (std::size_t k = 16; k-- > 1;) {
-    if (at[k] >= '@' && at[k] < 0x80) n = k + 1;
+    if ((at[k] & 0x40) != 0) n = k + 1;
   }
   return n;
 #endif

@@ -17,7 +17,7 @@ bool is_blank(uint8_t c) { return c == ' ' || c == 0; }
 Screen::Screen() { set_window(1, 1, kColumns, 24); }
 
 void Screen::echo(std::string_view bytes) {
-  ScreenInterpreter interpreter(*this, sequence_memory_, art_loop_);
+  ScreenInterpreter interpreter(*this, sequence_memory_);
   parser_.feed(bytes, interpreter);
 }
 

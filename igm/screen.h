@@ -30,11 +30,6 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2, "cells are made and compared as bytes");
 
-// Which build of the interpreter's loop for art runs: the machine's own,
-// which is also built for AVX2 and BMI2 and takes that build where the
-// processor has them, or the one every x86-64 runs.
-enum class ArtLoop : uint8_t { kMachine, kBaseline };
-
 class Screen {
  public:
   static constexpr int kColumns = 80;
@@ -51,8 +46,6 @@ class Screen {
 
   // Feeds bytes to the interpreter. A sequence may be split across calls.
   void echo(std::string_view bytes);
-  // For tests and the benchmark, which see each build of the loop.
-  void set_art_loop(ArtLoop loop) { art_loop_ = loop; }
 
   // What the interpreter does to the grid, at the cursor and inside the
   // window. `write_text` takes n bytes that are all cells (no control
@@ -189,10 +182,11 @@ class Screen {
   // `put_pen` gives back what it did.
   class Pen {
    public:
-    int row() const { return row_; }
+    int row() const { return screen_->row_; }
     int column() const { return screen_->right_ - static_cast<int>(room_); }
     int top() const { return screen_->top_; }
     int left() const { return screen_->left_; }
+    int bottom() const { return screen_->bottom_; }
     uint8_t attribute() const { return static_cast<uint8_t>(attrs_); }
     // attribute & keep | set, each of the three eight times over.
     void set_attribute(uint64_t keep, uint64_t set) { attrs_ = (attrs_ & keep) | set; }
@@ -201,11 +195,11 @@ class Screen {
       // The window and the rows from the screen itself: what the pen
       // holds apart is only what art changes at every turn.
       Screen& s = *screen_;
-      row_ = std::clamp(row, s.top_, s.bottom_);
+      s.row_ = std::clamp(row, s.top_, s.bottom_);
       const int c = std::clamp(column, s.left_, s.right_);
-      cell_ = &s.cells_[s.index(row_, c)];
+      cell_ = &s.cells_[s.index(s.row_, c)];
       room_ = static_cast<std::size_t>(s.right_ - c);
-      entered_ = ++generation_;
+      s.pen_entered_ = ++generation_;
     }
     // Whether n cells written at the cursor leave it inside the row.
     bool fits(std::size_t n) const { return room_ >= n; }
@@ -239,30 +233,30 @@ class Screen {
           cell_(&screen.cells_[screen.index(screen.row_, screen.column_)]),
           room_(static_cast<std::size_t>(screen.right_ - screen.column_)),
           attrs_(eight(screen.attr_)),
-          generation_(screen.generation_),
-          row_(screen.row_),
-          entered_(screen.generation_) {}
+          generation_(screen.generation_) {
+      screen.pen_entered_ = generation_;
+    }
     void moved(std::size_t n) {
       cell_ += n;
       room_ -= n;
       generation_ += n;
     }
     void leave_row() const {
-      if (generation_ != entered_)
-        screen_->row_generation_[static_cast<std::size_t>(row_ - 1)] = generation_;
+      Screen& s = *screen_;
+      if (generation_ != s.pen_entered_) {
+        s.row_generation_[static_cast<std::size_t>(s.row_ - 1)] = generation_;
+      }
     }
     Screen* screen_;
     Cell* cell_;        // the cursor's
     std::size_t room_;  // cells right of it in the window
     uint64_t attrs_;    // the attribute, eight times over
     uint64_t generation_;
-    int row_;
-    uint64_t entered_;  // the generation as the pen came to the row
   };
   Pen pen() { return Pen(*this); }
   void put_pen(const Pen& p) {
     p.leave_row();
-    row_ = p.row_, column_ = p.column();
+    column_ = p.column();
     attr_ = p.attribute();
     generation_ = p.generation_;
   }
@@ -343,13 +337,15 @@ class Screen {
   int saved_row_ = 1, saved_column_ = 1;
   uint8_t attr_ = 7;
   bool cursor_visible_ = false;
-  ArtLoop art_loop_ = ArtLoop::kMachine;
 
   AnsiParser parser_;               // what is left of a sequence between writes
   SequenceMemory sequence_memory_;  // the sequences seen, by their bytes
 
   uint64_t generation_ = 0;
   std::array<uint64_t, kRows> row_generation_{};
+  // The generation as the pen came to the cursor's row: the pen keeps in
+  // the screen itself, with the row, what it needs only as it changes rows.
+  uint64_t pen_entered_ = 0;
   uint64_t clears_ = 0;
   uint8_t clear_attr_ = 7;
   int clear_bottom_ = kRows;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace igm {
@@ -425,6 +424,21 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
        2,
        3,
        0x04},
+      {"lines ended with CR LF, the last of them scrolling",
+       "\x1b[23;1H\x1b[31mab\r\n\x1b[1;32;44mcd\r\n\x1b[0;33mef" + pad,
+       {{22, "ab |0404"}, {23, "cd |1A1A"}, {24, "ef |0606"}},
+       24,
+       3,
+       0x04},
+      {"a CR before text, an LF before a glyph below the blank",
+       "\x1b[31mab\rc\x1b[1;32;44md\n\x01\x1b[0;33me" + pad,
+       {{1, "cd |041A"},
+        {2,
+         "  \xE2\x98\xBA"
+         "e |07071A06"}},
+       2,
+       5,
+       0x04},
       {"a window: moves inside it, a run wraps at its edge",
        "\x1b[2;20H\x1b[1;1H\x1b[31mab\x1b[99Cc\x1b[0;33md" + pad,
        {{4, " |"},
@@ -441,12 +455,12 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
        9},
   };
   const std::string taught =
-      "\x1b[31m\x1b[1;32;44m\x1b[0;33m\x1b[3C\x1b[99C\x1b[1;75H\x1b[2;20H\x1b[1;1H\x1b[1;3H\x1b[K"
+      "\x1b[23;1H\x1b[31m\x1b[1;32;44m\x1b[0;33m\x1b[3C\x1b[99C\x1b[1;75H\x1b[2;20H\x1b[1;1H"
+      "\x1b[1;3H\x1b[K"
       "\x1b[0m\x1b[2J\x1b[0m\x1b[2J\x1b[0m\x1b[2J";
   for (const ArtCase& c : cases) {
-    const auto screen = [&](std::size_t cut, ArtLoop loop = ArtLoop::kMachine) {
+    const auto screen = [&](std::size_t cut) {
       Screen s;
-      s.set_art_loop(loop);
       s.set_window(c.left, c.top, c.right, c.bottom);
       s.echo(taught);
       // Each write from a buffer of its own size, so that a read past
@@ -484,21 +498,15 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
     EXPECT_EQ(c.row, bytewise.row()) << c.name;
     EXPECT_EQ(c.column, bytewise.column()) << c.name;
     EXPECT_EQ(c.attr, bytewise.attribute()) << c.name;
-    // Cut 1 is the whole stream in one write; each build of the loop that
-    // this machine can run.
-    const std::pair<ArtLoop, const char*> loops[] = {{ArtLoop::kMachine, "the machine's loop"},
-                                                     {ArtLoop::kBaseline, "the baseline loop"}};
-    for (const auto& [loop, loop_name] : loops) {
-      for (std::size_t cut = 1; cut <= c.stream.size(); ++cut) {
-        const Screen s = screen(cut, loop);
-        const std::string where =
-            std::string(c.name) + ", " + loop_name + ", cut at " + std::to_string(cut - 1);
-        ASSERT_EQ(bytewise.text_with_attributes(), s.text_with_attributes()) << where;
-        ASSERT_EQ(bytewise.row(), s.row()) << where;
-        ASSERT_EQ(bytewise.column(), s.column()) << where;
-        ASSERT_EQ(bytewise.attribute(), s.attribute()) << where;
-        ASSERT_EQ(bytewise.generation(), s.generation()) << where;
-      }
+    // Cut 1 is the whole stream in one write.
+    for (std::size_t cut = 1; cut <= c.stream.size(); ++cut) {
+      const Screen s = screen(cut);
+      ASSERT_EQ(bytewise.text_with_attributes(), s.text_with_attributes())
+          << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.row(), s.row()) << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.column(), s.column()) << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.attribute(), s.attribute()) << c.name << ", cut at " << cut - 1;
+      ASSERT_EQ(bytewise.generation(), s.generation()) << c.name << ", cut at " << cut - 1;
     }
   }
 }
