@@ -77,19 +77,6 @@ const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
     // The text of this turn ends at the next ESC or control, found apart
     // from the sequence before it.
     const uint8_t* const next = stops.next();
-    if (*at != AnsiParser::kEsc) {
-      // Art ends its lines with CR LF: the loop goes on past a CR, and
-      // past an LF with a row of the window below, to the ESC after them.
-      if (*at == '\r') {
-        pen.set_cursor(pen.row(), pen.left());
-      } else if (*at == '\n' && pen.row() < pen.bottom()) {
-        pen.set_cursor(pen.row() + 1, pen.column());
-      } else {
-        break;
-      }
-      if (++at != next || at > last) break;  // text after it, or the write's end
-      continue;
-    }
     if (at[1] != '[') [[unlikely]] {
       break;
     }
@@ -119,7 +106,7 @@ const uint8_t* ScreenInterpreter::art(const uint8_t* at, const uint8_t* end) {
       pen.write(at, cells, static_cast<std::size_t>(end - at));
     }
     at = next;
-    if (at > last) [[unlikely]] {
+    if (at > last || *at != AnsiParser::kEsc) [[unlikely]] {
       break;
     }
   }

@@ -186,7 +186,6 @@ class Screen {
     int column() const { return screen_->right_ - static_cast<int>(room_); }
     int top() const { return screen_->top_; }
     int left() const { return screen_->left_; }
-    int bottom() const { return screen_->bottom_; }
     uint8_t attribute() const { return static_cast<uint8_t>(attrs_); }
     // attribute & keep | set, each of the three eight times over.
     void set_attribute(uint64_t keep, uint64_t set) { attrs_ = (attrs_ & keep) | set; }
