@@ -199,12 +199,26 @@ class Screen {
       cell_ = &s.cells_[s.index(s.row_, c)];
       room_ = static_cast<std::size_t>(s.right_ - c);
       s.pen_entered_ = ++generation_;
+      look_ahead();
     }
     // Whether n cells written at the cursor leave it inside the row.
     bool fits(std::size_t n) const { return room_ >= n; }
     // Fewer than eight cells that fit, with eight bytes readable.
     void write_short(const uint8_t* bytes, std::size_t n) {
+#if defined(__SSE2__)
+      // The eight cells from where the cursor will be, read before this
+      // write's store: it puts back unchanged those it shares with them,
+      // and a read after it would wait for the store to reach the cache
+      // rather than take its bytes on the way.
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell_ + n));
+      const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell_),
+                       _mm_or_si128(_mm_and_si128(mine, eight_cells(bytes, attrs_)),
+                                    _mm_andnot_si128(mine, ahead_)));
+      ahead_ = next;
+#else
       store_short(cell_, bytes, n, attrs_);
+#endif
       moved(n);
     }
     // n cells that fit, with `readable` bytes readable, eight at least.
@@ -223,6 +237,7 @@ class Screen {
       } else {
         for (std::size_t k = 0; k < n; ++k) cell[k] = Cell{bytes[k], attribute()};
       }
+      look_ahead();
     }
 
    private:
@@ -234,6 +249,14 @@ class Screen {
           attrs_(eight(screen.attr_)),
           generation_(screen.generation_) {
       screen.pen_entered_ = generation_;
+      look_ahead();
+    }
+    // The eight cells from the cursor's as they are: from any cell of a
+    // row, eight are there to read.
+    void look_ahead() {
+#if defined(__SSE2__)
+      ahead_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell_));
+#endif
     }
     void moved(std::size_t n) {
       cell_ += n;
@@ -251,6 +274,9 @@ class Screen {
     std::size_t room_;  // cells right of it in the window
     uint64_t attrs_;    // the attribute, eight times over
     uint64_t generation_;
+#if defined(__SSE2__)
+    __m128i ahead_;  // the eight cells from the cursor's, as they are
+#endif
   };
   Pen pen() { return Pen(*this); }
   void put_pen(const Pen& p) {
