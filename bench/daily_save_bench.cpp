@@ -10,8 +10,8 @@
 // Prints the median wall and CPU time of each, their ratios, and the
 // largest peak of memory each added to the process, beside the file's
 // size: the save reads and writes as a stream, so its peak stays the
-// same whatever the file holds. The two alternate on the same file, so that both meet the same
-// state of the disk and its caches.
+// same whatever the file holds. The two alternate on the same file, so
+// that both meet the same state of the disk and its caches.
 #include <fcntl.h>
 #include <malloc.h>
 #include <string.h>
@@ -208,12 +208,11 @@ int main(int argc, char** argv) {
               "plain peak", "limit");
   for (const int players : sizes) {
     const Figures f = measure(players, rounds);
-    const long limit = kPeakLimitKib;
     std::printf(
         "%8d %9zu | %9.3f %9.3f %5.2fx | %9.3f %9.3f %5.2fx | %6ld KiB %6ld KiB %6ld KiB%s\n",
         f.players, f.bytes / 1024, f.save_ms, f.plain_ms, f.save_ms / f.plain_ms, f.save_cpu,
-        f.plain_cpu, f.save_cpu / f.plain_cpu, f.save_peak, f.plain_peak, limit,
-        f.save_peak > limit ? " over" : "");
+        f.plain_cpu, f.save_cpu / f.plain_cpu, f.save_peak, f.plain_peak, kPeakLimitKib,
+        f.save_peak > kPeakLimitKib ? " over" : "");
   }
   std::printf(
       "targets: both ratios at most 1.50x; the save's peak at most 1 MiB, whatever the file's "

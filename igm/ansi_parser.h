@@ -60,7 +60,7 @@ concept RecallingHandler = AnsiHandler<H> &&
 // ESC to the end of the write, does as many of the sequences and runs of
 // text that follow as it can, and answers where it stopped, in text (at
 // the ESC itself when it did nothing). It finds their bounds with the
-// parser's `look_at` and `text_end`.
+// parser's `glance` and `Stops`.
 template <typename H>
 concept ArtHandler = RecallingHandler<H> && requires(H h, const uint8_t* bytes) {
   { h.art(bytes, bytes) } -> std::same_as<const uint8_t*>;
@@ -76,24 +76,6 @@ class AnsiParser {
   void feed(std::string_view bytes, H& handler);
 
   static constexpr uint8_t kEsc = 27;
-  // The bytes that text does not show: BEL, BS, TAB, LF, FF, CR and ESC.
-  static constexpr std::array<bool, 256> kControl = [] {
-    std::array<bool, 256> t{};
-    for (int c : {7, 8, 9, 10, 12, 13, 27}) t[static_cast<std::size_t>(c)] = true;
-    return t;
-  }();
-
-  // Where a run of text from `at` ends: at the first control character,
-  // or at `end`.
-  static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
-  // The sixteen bytes from a '[', sixteen readable: how many of them the
-  // sequence has, through its final byte (0 when it ends past them), and
-  // which are below a blank, as bits.
-  struct Look {
-    std::size_t n = 0;
-    unsigned below_blank = 0;
-  };
-  static Look look_at(const uint8_t* at);
   // A quicker look for a handler that knows sequences by their bytes: of
   // the sixteen from a '[', how many through the first with bit 6 set
   // (from '@' to DEL, where every final byte of ours lies, and from 0xC0
@@ -101,13 +83,6 @@ class AnsiParser {
   // Only a sequence seen before, whole, with these very bytes, shows that
   // they are one.
   static std::size_t glance(const uint8_t* at);
-  // Where the text that starts `look.n` bytes into a look ends.
-  static const uint8_t* text_end(const Look& look, const uint8_t* at, const uint8_t* end) {
-    // Every byte before the first below a blank is text.
-    const unsigned after = look.below_blank >> look.n;
-    const int first = std::countr_zero(after);
-    return after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
-  }
 
   // The bytes of a write below a blank (every control character and ESC
   // among them), found 64 at a time, for a loop that goes from one to the
@@ -133,8 +108,7 @@ class AnsiParser {
 #if defined(__SSE2__)
       for (; k < 64 && end_ - base >= static_cast<std::ptrdiff_t>(k + 16); k += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k));
-        const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
-        bits_ |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(below))) << k;
+        bits_ |= uint64_t{below_blank_bits(x)} << k;
       }
 #endif
       for (; k < 64 && base + k < end_; ++k) {
@@ -149,6 +123,40 @@ class AnsiParser {
   };
 
  private:
+  // The bytes that text does not show: BEL, BS, TAB, LF, FF, CR and ESC.
+  static constexpr std::array<bool, 256> kControl = [] {
+    std::array<bool, 256> t{};
+    for (int c : {7, 8, 9, 10, 12, 13, 27}) t[static_cast<std::size_t>(c)] = true;
+    return t;
+  }();
+
+  // Where a run of text from `at` ends: at the first control character,
+  // or at `end`.
+  static const uint8_t* text_end(const uint8_t* at, const uint8_t* end);
+  // The sixteen bytes from a '[', sixteen readable: how many of them the
+  // sequence has, through its final byte (0 when it ends past them), and
+  // which are below a blank, as bits.
+  struct Look {
+    std::size_t n = 0;
+    unsigned below_blank = 0;
+  };
+  static Look look_at(const uint8_t* at);
+  // Where the text that starts `look.n` bytes into a look ends.
+  static const uint8_t* text_end(const Look& look, const uint8_t* at, const uint8_t* end) {
+    // Every byte before the first below a blank is text.
+    const unsigned after = look.below_blank >> look.n;
+    const int first = std::countr_zero(after);
+    return after != 0 && kControl[at[first]] ? at + first : text_end(at, end);
+  }
+
+#if defined(__SSE2__)
+  // Of sixteen bytes, those below a blank, as bits.
+  static unsigned below_blank_bits(__m128i x) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x)));
+  }
+#endif
+
   enum class State : uint8_t {
     kText,        // bytes are shown
     kEscape,      // after ESC: a '[' starts a sequence
@@ -296,11 +304,10 @@ inline AnsiParser::Look AnsiParser::look_at(const uint8_t* at) {
   const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
   const __m128i inside = _mm_or_si128(digit, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(';')),
                                                           _mm_cmpeq_epi8(x, _mm_set1_epi8('?'))));
-  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
   // Byte 0 is the '['.
   const unsigned finals = ~static_cast<unsigned>(_mm_movemask_epi8(inside)) & 0xFFFEu;
   return {finals != 0 ? static_cast<std::size_t>(std::countr_zero(finals)) + 1 : 0,
-          static_cast<unsigned>(_mm_movemask_epi8(below))};
+          below_blank_bits(x)};
 #else
   Look look;
   for (std::size_t k = 16; k-- > 1;) {

@@ -143,12 +143,8 @@ class Screen {
   // keep what they were, with no loop whose length varies.
   static void store_short(Cell* cell, const uint8_t* bytes, std::size_t n, uint64_t attrs) {
 #if defined(__SSE2__)
-    // The eight bytes and the attributes interleaved are the eight cells.
-    const __m128i cells = eight_cells(bytes, attrs);
-    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
     auto* at = reinterpret_cast<__m128i*>(cell);
-    _mm_storeu_si128(
-        at, _mm_or_si128(_mm_and_si128(mine, cells), _mm_andnot_si128(mine, _mm_loadu_si128(at))));
+    _mm_storeu_si128(at, laid_over(_mm_loadu_si128(at), bytes, n, attrs));
 #else
     // The bytes four at a time spread to the low bytes of four cells.
     const auto spread = [](uint64_t x) {
@@ -171,8 +167,8 @@ class Screen {
 #endif
   }
 
-  // The cursor, the attribute and the cursor's row taken out of the screen
-  // into a value the caller keeps in registers, for art: a colour and a
+  // The cursor and the attribute taken out of the screen into a value
+  // the caller keeps in registers, for art: a colour and a
   // cell or three, over and over, where every cell written to the screen
   // itself would have the compiler read the cursor back from it. The
   // cursor is held as its cell and the room right of it in the row, which
@@ -211,10 +207,7 @@ class Screen {
       // and a read after it would wait for the store to reach the cache
       // rather than take its bytes on the way.
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell_ + n));
-      const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell_),
-                       _mm_or_si128(_mm_and_si128(mine, eight_cells(bytes, attrs_)),
-                                    _mm_andnot_si128(mine, ahead_)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell_), laid_over(ahead_, bytes, n, attrs_));
       ahead_ = next;
 #else
       store_short(cell_, bytes, n, attrs_);
@@ -291,6 +284,15 @@ class Screen {
   static __m128i eight_cells(const uint8_t* bytes, uint64_t attrs) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
                              _mm_cvtsi64_si128(static_cast<long long>(attrs)));
+  }
+  // Eight cells as they are, with the first n of them made from `bytes`
+  // in the attribute `attrs` holds eight times: the eight bytes and the
+  // attributes interleaved are eight cells, and those past the run are
+  // taken from `old`.
+  static __m128i laid_over(__m128i old, const uint8_t* bytes, std::size_t n, uint64_t attrs) {
+    const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRunCells[n].data()));
+    return _mm_or_si128(_mm_and_si128(mine, eight_cells(bytes, attrs)),
+                        _mm_andnot_si128(mine, old));
   }
 #endif
   int index(int row, int column) const {

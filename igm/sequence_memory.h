@@ -42,6 +42,8 @@ struct RememberedSequence {
 };
 
 class SequenceMemory {
+  struct Slot;  // a key and what it came to, below
+
  public:
   // The longest sequence remembered, from its '[' through its final byte.
   static constexpr std::size_t kMaxBytes = 15;
@@ -60,11 +62,10 @@ class SequenceMemory {
     return slots_ ? find_in(slots_.get(), at, n) : nullptr;
   }
 
-  struct Slot;
   // The memory as a loop that asks it over and over holds it: a pointer
   // the loop's own stores to the screen cannot move, where the memory's
-  // would be read again after each of them. Null before the first
-  // sequence is kept; valid until the next is.
+  // would be read again after each of them. Null when no sequence was
+  // kept yet (and then so for good: a loop asks for it afresh).
   class Lookup {
    public:
     explicit operator bool() const { return slots_ != nullptr; }
@@ -154,14 +155,12 @@ class SequenceMemory {
 #endif
   }
 
- public:
   // A key with what it came to, in one line of the cache.
   struct alignas(64) Slot {
     Key key;
     RememberedSequence value;
   };
 
- private:
   // Made at the first sequence kept: its 128 KiB are not cleared, page by
   // page, before the door's first byte reaches the caller.
   std::unique_ptr<Slot[]> slots_;

@@ -238,9 +238,6 @@ char* put_cells(char* out, const Cell* cell, int n, int& terminal_attr) {
   int attr = terminal_attr;
   const Cell* const stop = cell + n;
 #if defined(__SSE2__)
-  const auto in = [](const Cell* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  };
   const auto bits = [](__m128i a, __m128i b) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
   };

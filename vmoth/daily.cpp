@@ -241,10 +241,9 @@ std::vector<StoredDaily> stored_daily_records(std::string_view bytes) {
     }
     std::string fields[kRecordTail];
     const size_t end = read_tail(in, name, fields);
-    StoredDaily r{igm::trim(name.text.substr(0, igm::DosFile::kLineLimit)), fields[0], {}};
-    size_t n = 1;
-    for (int16_t* f : daily_fields(r.record)) *f = decimal_to_integer(fields[n++]);
-    records.push_back(std::move(r));
+    StoredDay day = day_of(fields);
+    records.push_back({igm::trim(name.text.substr(0, igm::DosFile::kLineLimit)),
+                       std::move(day.date), day.numbers});
     // A name line that reads as a marker may start the next record.
     at = is_marker_within(name.text) ? name.start : end;
   }

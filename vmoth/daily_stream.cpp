@@ -22,6 +22,13 @@ size_t line_stop(const char* from, size_t n) {
   return cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : before_lf;
 }
 
+// Where the line holding `at` starts, looking back no further than
+// `lowest`.
+size_t line_start(const char* bytes, size_t at, size_t lowest) {
+  while (at > lowest && !is_line_end(bytes[at - 1])) --at;
+  return at;
+}
+
 size_t end_marks_at_end(const char* bytes, size_t n) {
   size_t k = 0;
   while (k < n && bytes[n - 1 - k] == kEndMark) ++k;
@@ -274,8 +281,7 @@ DailyScan::NameLine DailyScan::name_line_at(size_t at, std::string_view key) con
   const size_t after_key = at + key.size();
   // The line's start: within the bound behind the key.
   const size_t lowest = after_key > limit_ ? after_key - limit_ : 0;
-  size_t start = at;
-  while (start > lowest && !is_line_end(b[start - 1])) --start;
+  const size_t start = line_start(b, at, lowest);
   if (start > 0 && !is_line_end(b[start - 1])) return {false, after_key, true};  // too long
   // Its end.
   const size_t bound = std::min(end_, start + limit_ + 1);
@@ -291,8 +297,7 @@ DailyScan::NameLine DailyScan::name_line_at(size_t at, std::string_view key) con
   size_t marker_end = start - 1;
   if (b[marker_end] == '\n' && marker_end > 0 && b[marker_end - 1] == '\r') --marker_end;
   const size_t marker_lowest = marker_end > limit_ ? marker_end - limit_ : 0;
-  size_t marker_start = marker_end;
-  while (marker_start > marker_lowest && !is_line_end(b[marker_start - 1])) --marker_start;
+  const size_t marker_start = line_start(b, marker_end, marker_lowest);
   const bool marker_whole = marker_start > 0 ? is_line_end(b[marker_start - 1]) : at_start_;
   if (!marker_whole || !is_marker(std::string_view(b + marker_start, marker_end - marker_start))) {
     return {false, stop, false};

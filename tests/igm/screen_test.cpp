@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/text_rows.h"
+
 namespace igm {
 namespace {
 
@@ -351,12 +353,7 @@ struct ArtCase {
   int left = 1, top = 1, right = Screen::kColumns, bottom = 24;
 };
 
-std::string times(std::string_view part, int n) {
-  std::string all;
-  for (int k = 0; k < n; ++k) all += part;
-  return all;
-}
-std::string grey(int cells) { return times("07", cells); }
+std::string grey(int cells) { return testing_support::repeated("07", cells); }
 
 std::string row_with_attributes(const Screen& s, int row) {
   std::string all = s.text_with_attributes();
@@ -377,14 +374,14 @@ TEST(ScreenArt, TheInterpretersLoopEndsAsTheByteByByteReader) {
        11,
        0x04},
       {"runs up to the end of a write",
-       times("\x1b[31mab", 10) + pad,
-       {{1, "abababababababababab |" + times("04", 20)}},
+       testing_support::repeated("\x1b[31mab", 10) + pad,
+       {{1, "abababababababababab |" + testing_support::repeated("04", 20)}},
        1,
        21,
        0x04},
       {"a long run to the end of a write",
        "\x1b[31mab\x1b[1;32;44m" + std::string(30, 'x'),
-       {{1, "ab" + std::string(30, 'x') + " |0404" + times("1A", 30)}},
+       {{1, "ab" + std::string(30, 'x') + " |0404" + testing_support::repeated("1A", 30)}},
        1,
        33,
        0x1A},
